@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/settings/Settings.h"
+
+#include <QHash>
+
+#include <mutex>
+
+namespace platform {
+
+// The settings store: in memory, or kept in a JSON file that is rewritten
+// atomically (temporary file, fsync, rename) after every change. The file keeps
+// each value's type, so a bool never comes back as a number. A file that cannot
+// be read is moved aside, never overwritten, and the store starts from defaults.
+class SettingsStore final : public Settings {
+public:
+    SettingsStore();
+    explicit SettingsStore(QString filePath);
+
+    std::optional<QVariant> value(const QString& key) const override;
+    void setValue(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+    void registerDefaults(const QVariantMap& defaults) override;
+    QStringList storedKeys() const override;
+
+    // What went wrong loading the file (empty when nothing did), for the caller to log.
+    QString loadProblem() const;
+    // Where an unreadable file was moved to; empty when none was.
+    QString movedAsidePath() const;
+
+private:
+    void load();
+    void save();
+
+    QString path_;
+    mutable std::mutex mutex_;
+    QHash<QString, QVariant> stored_;
+    QHash<QString, QVariant> registered_;
+    QString loadProblem_;
+    QString movedAside_;
+};
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/folders/Folders.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/sim/VirtualDispatcher.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Virtual time, in-memory settings and scratch folders, installed as the
+// platform services for the length of one test.
+class TestEnvironment : public ::testing::Test {
+protected:
+    TestEnvironment();
+    ~TestEnvironment() override;
+
+    platform::sim::VirtualDispatcher& dispatcher() { return *dispatcher_; }
+    platform::SettingsStore& settings() { return *settings_; }
+    const platform::Folders& folders() const { return folders_; }
+    // Runs what is due now.
+    void settle() { dispatcher_->runUntilIdle(); }
+    void advance(platform::Seconds seconds) { dispatcher_->advance(seconds); }
+
+private:
+    QTemporaryDir scratch_;
+    std::unique_ptr<platform::sim::VirtualDispatcher> dispatcher_;
+    std::unique_ptr<platform::SettingsStore> settings_;
+    platform::Folders folders_;
+};
