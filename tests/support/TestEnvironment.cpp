@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "windows/Log.h"
+
 TestEnvironment::TestEnvironment()
     : dispatcher_(std::make_unique<platform::sim::VirtualDispatcher>()),
       settings_(std::make_unique<platform::SettingsStore>()),
@@ -8,10 +10,13 @@ TestEnvironment::TestEnvironment()
     platform::Dispatcher::install(dispatcher_.get());
     platform::Settings::install(settings_.get());
     platform::Folders::install(folders_);
+    platform::SystemLog::install(&log_);
+    Log::resetForTesting();
 }
 
 TestEnvironment::~TestEnvironment()
 {
     platform::Dispatcher::install(nullptr);
     platform::Settings::install(nullptr);
+    platform::SystemLog::install(nullptr);
 }

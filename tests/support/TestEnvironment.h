@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/folders/Folders.h"
+#include "platform/sim/CapturingLog.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/sim/VirtualDispatcher.h"
 
@@ -10,7 +11,7 @@
 
 #include <memory>
 
-// Virtual time, in-memory settings and scratch folders, installed as the
+// Virtual time, in-memory settings, scratch folders and a captured log, installed as the
 // platform services for the length of one test.
 class TestEnvironment : public ::testing::Test {
 protected:
@@ -19,6 +20,7 @@ protected:
 
     platform::sim::VirtualDispatcher& dispatcher() { return *dispatcher_; }
     platform::SettingsStore& settings() { return *settings_; }
+    platform::sim::CapturingLog& log() { return log_; }
     const platform::Folders& folders() const { return folders_; }
     // Runs what is due now.
     void settle() { dispatcher_->runUntilIdle(); }
@@ -29,4 +31,5 @@ private:
     std::unique_ptr<platform::sim::VirtualDispatcher> dispatcher_;
     std::unique_ptr<platform::SettingsStore> settings_;
     platform::Folders folders_;
+    platform::sim::CapturingLog log_;
 };
