@@ -1,12 +1,11 @@
 #pragma once
 
-#include "platform/settings/Settings.h"
-
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <map>
 #include <optional>
 
 // The language of the interface: follow the system, or a fixed choice.
@@ -23,14 +22,15 @@ AppLanguage resolve(AppLanguage choice, const QStringList& preferred);
 } // namespace AppLanguages
 
 // Looks fixed interface texts up, by their Japanese key, in the chosen language's
-// string table and fills in positional arguments ("%1$@", "%2$@", ...).
+// string table and fills in positional arguments ("%1$@", "%2$@", ...). The choice
+// is read from the installed settings on every use.
 class Localizer {
 public:
     static inline const QString preferenceKey = QStringLiteral("PavrelleLanguage");
 
-    // `resources` holds "ja.lproj" and "en.lproj"; a language whose folder is missing
-    // shows the keys themselves.
-    Localizer(platform::Settings& settings, std::optional<QString> resources, QStringList preferred);
+    // `resources` holds "ja.lproj" and "en.lproj", each with any number of flat JSON
+    // tables; a language whose folder is missing shows the keys themselves.
+    Localizer(std::optional<QString> resources, QStringList preferred);
 
     AppLanguage selection() const;
     AppLanguage language() const;
@@ -38,15 +38,14 @@ public:
     QString text(const QString& key, const QStringList& arguments) const;
 
 private:
-    platform::Settings& settings_;
     QStringList preferred_;
-    QHash<AppLanguage, QHash<QString, QString>> tables_;
+    std::map<AppLanguage, QHash<QString, QString>> tables_;
 };
 
 namespace L10n {
 
-// The one localizer, made on first use from the installed settings, the program's
-// resource folder and the system's preferred languages.
+// The one localizer, made on first use from the program's resource folder and the
+// system's preferred languages.
 Localizer& shared();
 
 inline QString text(const QString& key, const QStringList& arguments = {}) { return shared().text(key, arguments); }
@@ -57,8 +56,16 @@ QString text(const QString& key, const QString& first, const Args&... rest)
     return shared().text(key, QStringList{first, QString(rest)...});
 }
 
-// The system's preferred languages from LANGUAGE, LC_ALL, LC_MESSAGES and LANG, as
-// language identifiers ("ja-JP").
+// Fills "%N$@" with the Nth argument in one pass ("%%" becomes "%"); placeholders
+// without an argument and every other "%" form stay as they are.
+QString format(const QString& text, const QStringList& arguments);
+
+// The folder with the string tables: a copy installed next to the executable,
+// else the source tree's; absent when neither exists.
+std::optional<QString> resourceFolder();
+
+// The system's preferred languages from LANGUAGE, then LC_ALL, LC_MESSAGES or LANG,
+// as language identifiers ("ja-JP").
 QStringList preferredLanguages();
 
 } // namespace L10n
