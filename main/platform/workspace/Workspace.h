@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/Shared.h"
+#include "platform/workspace/RunningApplication.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+
+namespace platform {
+
+// What the workspace announces about applications and Spaces.
+struct WorkspaceEvent {
+    enum class Kind { launched, terminated, activated, hidden, unhidden, activeSpaceChanged };
+    Kind kind;
+    RunningApplication application; // empty for activeSpaceChanged
+};
+
+// The running applications and the workspace's commands on them. Events are
+// delivered on the main queue, in the order they happened.
+class Workspace : public Shared<Workspace> {
+public:
+    using ObserverId = int;
+
+    virtual ~Workspace() = default;
+
+    virtual QList<RunningApplication> runningApplications() = 0;
+    virtual std::optional<RunningApplication> runningApplication(pid_t pid) = 0;
+    // 0 when no application is frontmost.
+    virtual pid_t frontmostPid() = 0;
+    virtual pid_t ownPid() = 0;
+
+    // Each returns whether the request was accepted.
+    virtual bool activate(pid_t pid) = 0;
+    virtual bool hide(pid_t pid) = 0;
+    virtual bool unhide(pid_t pid) = 0;
+    // Asks the application to quit, as its own Quit command would.
+    virtual bool terminate(pid_t pid) = 0;
+    // Hands the address to the running application of that process.
+    virtual bool open(const QUrl& url, pid_t application) = 0;
+
+    virtual ObserverId addObserver(std::function<void(const WorkspaceEvent&)> observer) = 0;
+    virtual void removeObserver(ObserverId id) = 0;
+};
+
+} // namespace platform
