@@ -1,0 +1,94 @@
+#include "browser/TargetRecency.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using Kind = BrowserNavigationTarget::Kind;
+
+WindowItem withTarget(const WindowItem& item, const BrowserNavigationTarget& target)
+{
+    WindowItem copy = item;
+    copy.browserTarget = target;
+    return copy;
+}
+
+// Whether a target's visit counts for the row: every target for a window, the group's own
+// tabs for a group row.
+bool countsFor(const WindowItem& item, const BrowserNavigationTarget& target)
+{
+    if (!item.browserTarget)
+        return true;
+    return target.kind == Kind::tab && target.groupToken && *target.groupToken == item.browserTarget->token;
+}
+
+// Stable, highest key first: items with equal keys keep their input order.
+std::vector<WindowItem> sortedByKey(const std::vector<WindowItem>& items,
+                                    const std::function<int64_t(const WindowItem&)>& key)
+{
+    std::vector<std::pair<int64_t, size_t>> ranked;
+    ranked.reserve(items.size());
+    for (size_t index = 0; index < items.size(); ++index)
+        ranked.emplace_back(key(items[index]), index);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<WindowItem> result;
+    result.reserve(items.size());
+    for (const auto& [rank, index] : ranked)
+        result.push_back(items[index]);
+    return result;
+}
+
+} // namespace
+
+void TargetRecency::note(const WindowItem& item)
+{
+    ++clock_;
+    visits_.insert(item.switchID(), clock_);
+}
+
+void TargetRecency::prune(const std::vector<WindowItem>& windows, const NavigationSnapshots& snapshots)
+{
+    QSet<QString> live;
+    for (const WindowItem& window : windows) {
+        live.insert(window.switchID());
+        const auto snapshot = snapshots.constFind(window.id);
+        if (snapshot == snapshots.cend())
+            continue;
+        for (const BrowserNavigationTarget& target : snapshot->targets)
+            live.insert(withTarget(window, target).switchID());
+    }
+    visits_.removeIf([&live](const QHash<QString, int64_t>::iterator it) { return !live.contains(it.key()); });
+}
+
+int64_t TargetRecency::rank(const WindowItem& item, const NavigationSnapshots& snapshots) const
+{
+    int64_t best = visit(item.switchID());
+    if (!item.peekMembers.empty()) {
+        for (const WindowItem& member : item.peekMembers)
+            best = std::max(best, rank(member, snapshots));
+        return best;
+    }
+    if (item.browserTarget && item.browserTarget->kind == Kind::tab)
+        return best;
+    const auto snapshot = snapshots.constFind(item.id);
+    if (snapshot == snapshots.cend())
+        return best;
+    for (const BrowserNavigationTarget& target : snapshot->targets)
+        if (countsFor(item, target))
+            best = std::max(best, visit(withTarget(item, target).switchID()));
+    return best;
+}
+
+std::vector<WindowItem> TargetRecency::sorted(const std::vector<WindowItem>& items,
+                                              const NavigationSnapshots& snapshots) const
+{
+    return sortedByKey(items, [&](const WindowItem& item) { return rank(item, snapshots); });
+}
+
+std::vector<WindowItem> TargetRecency::flatSorted(const std::vector<WindowItem>& items) const
+{
+    return sortedByKey(items, [this](const WindowItem& item) { return visit(item.switchID()); });
+}

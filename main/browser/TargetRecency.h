@@ -1,0 +1,33 @@
+#pragma once
+
+#include "browser/NavigationSnapshots.h"
+#include "windows/WindowItem.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The order in which the user switched to windows, tabs, groups and places during this
+// run, by `switchID`, and the sorting of candidate rows by it. Main thread only.
+class TargetRecency {
+public:
+    // Records a visit of the row.
+    void note(const WindowItem& item);
+    // Forgets the visits of rows that are no longer listed, directly or as a target of a
+    // listed window's snapshot.
+    void prune(const std::vector<WindowItem>& windows, const NavigationSnapshots& snapshots);
+    // Most recent first; a window also ranks by its targets, a group by its tabs and a
+    // row with peek members by its members. Ties keep their input order.
+    std::vector<WindowItem> sorted(const std::vector<WindowItem>& items, const NavigationSnapshots& snapshots) const;
+    // Most recent first by each row's own visit alone. Ties keep their input order.
+    std::vector<WindowItem> flatSorted(const std::vector<WindowItem>& items) const;
+
+private:
+    int64_t visit(const QString& switchID) const { return visits_.value(switchID, 0); }
+    int64_t rank(const WindowItem& item, const NavigationSnapshots& snapshots) const;
+
+    int64_t clock_ = 0;
+    QHash<QString, int64_t> visits_;
+};
