@@ -1,0 +1,88 @@
+#include "browser/TargetRecency.h"
+
+#include "Rows.h"
+
+#include <gtest/gtest.h>
+
+using namespace rows;
+
+namespace {
+
+QStringList ids(const std::vector<WindowItem>& items)
+{
+    QStringList result;
+    for (const WindowItem& item : items)
+        result.append(item.switchID());
+    return result;
+}
+
+class TargetRecencyTest : public ::testing::Test {
+protected:
+    // Window 1 holds group G with tabs T and U, then tab V; windows 2 and 3 are plain.
+    WindowItem w1 = window(10, 1);
+    WindowItem w2 = window(10, 2);
+    WindowItem w3 = window(10, 3);
+    NavigationSnapshots snapshots{{1, snapshot(10, {group("G"), tab("T", "G"), tab("U", "G"), tab("V")})}};
+    WindowItem t = withTarget(w1, tab("T", "G"));
+    WindowItem g = withTarget(w1, group("G"));
+    WindowItem otherGroup = withTarget(w2, group("K"));
+    TargetRecency recency;
+};
+
+} // namespace
+
+TEST_F(TargetRecencyTest, FreshRecordKeepsInputOrder)
+{
+    const std::vector<WindowItem> list{w3, w1, w2};
+    EXPECT_EQ(ids(recency.sorted(list, snapshots)), ids(list));
+    EXPECT_EQ(ids(recency.flatSorted(list)), ids(list));
+}
+
+TEST_F(TargetRecencyTest, ATabVisitRanksItsWindowAndGroup)
+{
+    recency.note(t);
+    EXPECT_EQ(ids(recency.sorted({w2, w1, w3}, snapshots)), ids({w1, w2, w3}));
+    EXPECT_EQ(ids(recency.flatSorted({w2, w1, w3})), ids({w2, w1, w3})) << "the window's own visit is 0";
+    EXPECT_EQ(ids(recency.sorted({otherGroup, g}, snapshots)), ids({g, otherGroup}));
+}
+
+TEST_F(TargetRecencyTest, ATabRanksOnlyByItsOwnVisit)
+{
+    recency.note(w1);
+    const WindowItem v = withTarget(w1, tab("V"));
+    EXPECT_EQ(ids(recency.sorted({w2, v}, snapshots)), ids({w2, v}));
+}
+
+TEST_F(TargetRecencyTest, RevisitingMovesAhead)
+{
+    recency.note(w2);
+    recency.note(w3);
+    recency.note(w2);
+    EXPECT_EQ(ids(recency.sorted({w1, w3, w2}, snapshots)), ids({w2, w3, w1}));
+    EXPECT_EQ(ids(recency.flatSorted({w1, w3, w2})), ids({w2, w3, w1}));
+}
+
+TEST_F(TargetRecencyTest, PeekMembersLendTheirRank)
+{
+    WindowItem bundle = withTarget(w3, tab("P", "G"));
+    bundle.peekMembers = {w2, t};
+    recency.note(bundle);
+    recency.note(w2);
+    recency.note(t);
+    EXPECT_EQ(ids(recency.sorted({w2, bundle}, snapshots)), ids({bundle, w2}));
+}
+
+TEST_F(TargetRecencyTest, PruneKeepsOnlyListedRowsAndTargets)
+{
+    recency.note(t);
+    recency.note(w2);
+    recency.prune({w1, w2}, snapshots);
+    EXPECT_EQ(ids(recency.sorted({w3, w1, w2}, snapshots)), ids({w2, w1, w3}));
+
+    NavigationSnapshots withoutT{{1, snapshot(10, {tab("V")})}};
+    recency.prune({w1, w2}, withoutT);
+    EXPECT_EQ(ids(recency.sorted({w3, w1, w2}, snapshots)), ids({w2, w3, w1})) << "T's visit is gone";
+
+    recency.prune({}, snapshots);
+    EXPECT_EQ(ids(recency.sorted({w3, w1, w2}, snapshots)), ids({w3, w1, w2}));
+}
