@@ -11,6 +11,8 @@
 
 namespace {
 
+const QStringList webSchemes{QStringLiteral("http"), QStringLiteral("https")};
+
 // Text besides the numbers must be longer than this to tell pages apart.
 constexpr qsizetype minimumPatternText = 5;
 
@@ -74,8 +76,7 @@ std::optional<QString> BrowserLookup::webURL(const QString& text)
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (!webSchemes.contains(url.scheme().toLower()))
         return std::nullopt;
     return text;
 }
