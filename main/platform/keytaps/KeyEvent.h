@@ -20,6 +20,11 @@ enum class EventType : uint32_t {
     tapDisabledByUserInput = 0xFFFFFFFF,
 };
 
+inline bool isTapDisabledNotice(EventType type)
+{
+    return type == EventType::tapDisabledByTimeout || type == EventType::tapDisabledByUserInput;
+}
+
 // Modifier bits of an event's flags. Other bits (Caps Lock, keypad, device bits)
 // may be set as well; code that compares modifiers masks them first.
 namespace ModifierFlag {
