@@ -127,3 +127,27 @@ TEST_F(HotkeyTapStartTest, AFailedStartLeavesNothingAndMayBeTriedAgain)
     EXPECT_EQ(host.chain(platform::TapLocation::session).size(), 1) << "the arrow tap falls back to the session head";
     EXPECT_EQ(Log::counts().value("HID arrow tap unavailable; using session head"), 2);
 }
+
+TEST_F(HotkeyTapRecorderTest, AReleaseLostWhileRecordingDoesNotSwallowTheNextOne)
+{
+    keyboard.hold(commandFlag);
+    keyboard.press(Key::down);
+    host.setKeyDown(Key::down, false); // its release got lost
+    keyboard.lift(commandFlag);
+    tap->recordShortcut({});
+
+    EXPECT_EQ(keyboard.press(Key::down), Verdict::pass);
+    EXPECT_EQ(keyboard.release(Key::down), Verdict::pass);
+    EXPECT_EQ(taken(), QList<Action>{});
+}
+
+TEST_F(HotkeyTapRecorderTest, ActionsWithoutAHandlerAreDropped)
+{
+    tap->handler = nullptr;
+    keyboard.hold(commandFlag);
+    tap->recordShortcut({});
+    keyboard.press(Key::tab);
+    settle();
+    tap->handler = [this](const Action& action) { actions << action; };
+    EXPECT_EQ(taken(), QList<Action>{});
+}
