@@ -22,11 +22,8 @@ const std::array<std::pair<int64_t, Kind>, 4> commandKeys{{
     {Key::q, Kind::quitApp},
 }};
 
-const std::array<std::pair<int64_t, Kind>, 6> searchCommandKeys{{
-    {Key::w, Kind::closeWindow},
-    {Key::m, Kind::minimizeWindow},
-    {Key::h, Kind::hideApp},
-    {Key::q, Kind::quitApp},
+// With the command keys, these also act while searching.
+const std::array<std::pair<int64_t, Kind>, 2> moreSearchCommandKeys{{
     {Key::t, Kind::newTab},
     {Key::p, Kind::pin},
 }};
@@ -38,6 +35,12 @@ std::optional<Kind> lookup(const std::array<std::pair<int64_t, Kind>, N>& table,
         if (code == key)
             return kind;
     return std::nullopt;
+}
+
+std::optional<Kind> searchCommand(int64_t key)
+{
+    const auto kind = lookup(commandKeys, key);
+    return kind ? kind : lookup(moreSearchCommandKeys, key);
 }
 
 const HotkeyTap::ReenableNotices keyTapReenabled{QStringLiteral("key tap re-enabled after timeout"),
@@ -113,7 +116,7 @@ Verdict HotkeyTap::keyDownSearching(const KeyEvent& event, const Snapshot& state
             send(event.key == Key::space ? Action(Kind::spaceRow) : Action::tab(found->backward, false, state.session));
         return Verdict::swallow;
     }
-    const auto command = lookup(searchCommandKeys, event.key);
+    const auto command = searchCommand(event.key);
     if (modifiersOf(event) == platform::ModifierFlag::command && !(event.flags & shift) && command) {
         swallowedKeyUps_.insert(event.key);
         if (!event.autorepeat)
