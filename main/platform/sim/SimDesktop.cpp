@@ -406,10 +406,10 @@ int SimDesktop::liveObserverCount(pid_t pid) const
 std::optional<AXError> SimDesktop::obstacle(const Element& element, const QString& name)
 {
     const Node* node = nodeOf(element);
+    if (node && hung_.contains(node->pid))
+        return AXError::cannotComplete;
     if (!node || node->destroyed)
         return AXError::invalidUIElement;
-    if (hung_.contains(node->pid))
-        return AXError::cannotComplete;
     if (node->faults.contains(name))
         return node->faults.value(name);
     if (node->faults.contains(QString()))
@@ -608,6 +608,7 @@ std::function<std::optional<Element>(const RemoteToken&)> SimDesktop::remoteToke
     if (!remoteTokens_)
         return {};
     return [this](const RemoteToken& token) -> std::optional<Element> {
+        ++remoteTokenCount_;
         spend(readCost_);
         const auto pid = readLittleEndian<int32_t>(token, 0);
         if (readLittleEndian<uint32_t>(token, 4) != 0 || readLittleEndian<uint32_t>(token, 8) != remoteTokenMagic)

@@ -112,6 +112,8 @@ public:
 
     // --- what happened ---
     int readCount() const { return readCount_; }
+    // Tokens handed to the remote-token constructor.
+    int remoteTokenCount() const { return remoteTokenCount_; }
     void resetReadCount() { readCount_ = 0; }
     // Sets, actions and workspace commands in order: "set window:7 AXMain", "perform window:7 AXRaise",
     // "activate 12", "unhide 12", "open https://x 12".
@@ -210,6 +212,7 @@ private:
     pid_t ownPid_ = 1;
     int currentSpace_ = 1;
     int readCount_ = 0;
+    int remoteTokenCount_ = 0;
     Seconds readCost_ = 0;
     bool remoteTokens_ = true;
     bool windowListReadable_ = true;
