@@ -1,0 +1,45 @@
+#include "presentation/SwitcherWindow.h"
+
+#include "platform/screens/DisplaySettings.h"
+#include "presentation/SwitcherSearchField.h"
+
+#include <QKeyEvent>
+
+SwitcherWindow::SwitcherWindow(QWidget* parent) : QWidget(parent)
+{
+    makeFloating(this);
+}
+
+void SwitcherWindow::makeFloating(QWidget* window)
+{
+    // Override-redirect: the X server maps it at once, above managed windows and on
+    // every desktop, without a round trip through the window manager.
+    window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    const bool translucent = platform::DisplaySettings::isInstalled() && platform::DisplaySettings::shared().hasCompositor();
+    window->setAttribute(Qt::WA_TranslucentBackground, translucent);
+}
+
+SwitcherFieldEditor* SwitcherWindow::fieldEditor(QObject* client)
+{
+    auto* field = dynamic_cast<SwitcherSearchField*>(client);
+    if (!field)
+        return nullptr;
+    if (!searchEditor_)
+        searchEditor_ = std::make_unique<SwitcherFieldEditor>();
+    searchEditor_->field = field;
+    return searchEditor_.get();
+}
+
+bool SwitcherWindow::performKeyEquivalent(const QKeyEvent& event)
+{
+    if (!searchField || !searchField->hasFocus())
+        return false;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const Qt::KeyboardModifiers others = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    if (!(modifiers & Qt::MetaModifier) || (modifiers & others) || event.key() != Qt::Key_A)
+        return false;
+    searchField->selectAll();
+    return true;
+}

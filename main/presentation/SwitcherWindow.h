@@ -1,0 +1,33 @@
+#pragma once
+
+#include "presentation/SwitcherFieldEditor.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QKeyEvent;
+class SwitcherSearchField;
+
+// The floating window of a switcher panel: frameless, above every other window,
+// on every desktop, shown without taking the focus from the application in front.
+class SwitcherWindow : public QWidget {
+public:
+    explicit SwitcherWindow(QWidget* parent = nullptr);
+
+    // The panel's search field.
+    QPointer<SwitcherSearchField> searchField;
+
+    // The editor for a search field of this window (made on first use); none for
+    // any other object, which keeps the standard editing.
+    SwitcherFieldEditor* fieldEditor(QObject* client);
+    // Command-A while the search field is being edited selects the whole query.
+    bool performKeyEquivalent(const QKeyEvent& event);
+
+    // Window flags every switcher window shares: frameless, topmost, no focus on show.
+    static void makeFloating(QWidget* window);
+
+private:
+    std::unique_ptr<SwitcherFieldEditor> searchEditor_;
+};
