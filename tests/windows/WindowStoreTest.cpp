@@ -368,3 +368,20 @@ TEST_F(WindowStoreTest, FocusClearsAMinimizedMarkWhoseNoticeWasMissed)
     settle();
     EXPECT_EQ(ids().first(), 2u);
 }
+
+TEST_F(WindowStoreTest, HandledNotificationsPublishEvenWithoutReferenceAndOthersDoNot)
+{
+    AppInfo a = app(editor, "com.example.Editor");
+    open(editor, 1, {}, false);
+    start({a});
+    const auto count = published.size();
+
+    desktop().postUnregistered(desktop().window(1), "AXWindowMiniaturized", std::nullopt);
+    settle();
+    ASSERT_EQ(published.size(), count + 1);
+    EXPECT_EQ(ids(), (QList<uint32_t>{1})) << "without a window number nothing changes";
+
+    desktop().postUnregistered(desktop().window(1), "AXMoved", 1);
+    settle();
+    EXPECT_EQ(published.size(), count + 1);
+}

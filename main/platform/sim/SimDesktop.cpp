@@ -350,13 +350,29 @@ void SimDesktop::post(const Element& element, const QString& notification)
         for (const auto& registration : state->registrations) {
             if (registration.notification != notification || (registration.node != ref->node && registration.node != appNode))
                 continue;
-            std::weak_ptr<ObserverState> target = state;
-            state->thread->async([target, element, notification, refcon = registration.refcon] {
-                if (auto alive = target.lock(); alive && alive->thread)
-                    alive->callback(element, notification, refcon);
-            });
+            deliver(state, element, notification, registration.refcon);
         }
     }
+}
+
+void SimDesktop::postUnregistered(const Element& element, const QString& notification, std::optional<uint64_t> refcon)
+{
+    const Node* node = nodeOf(element);
+    if (!node)
+        return;
+    for (const auto& weak : observers_)
+        if (auto state = weak.lock(); state && state->thread && state->pid == node->pid)
+            deliver(state, element, notification, refcon);
+}
+
+void SimDesktop::deliver(const std::shared_ptr<ObserverState>& state, const Element& element,
+                         const QString& notification, std::optional<uint64_t> refcon)
+{
+    std::weak_ptr<ObserverState> target = state;
+    state->thread->async([target, element, notification, refcon] {
+        if (auto alive = target.lock(); alive && alive->thread)
+            alive->callback(element, notification, refcon);
+    });
 }
 
 void SimDesktop::addRemoteElement(pid_t pid, uint64_t elementNumber, const Element& element)

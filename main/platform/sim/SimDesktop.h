@@ -83,6 +83,9 @@ public:
     void destroy(const Element& element);
     // Delivers a notification to the observers registered for it, on the element or on its application.
     void post(const Element& element, const QString& notification);
+    // Delivers a notification that nobody registered, with this reference value, to every
+    // scheduled observer of the element's process: a platform that sends more than it was asked.
+    void postUnregistered(const Element& element, const QString& notification, std::optional<uint64_t> refcon);
 
     // Another element number under which the remote-token constructor finds an element.
     void addRemoteElement(pid_t pid, uint64_t elementNumber, const Element& element);
@@ -185,6 +188,8 @@ private:
     const App* appOfNode(const Node& node) const;
     bool isOnScreen(const Window& window) const;
     void announce(WorkspaceEvent::Kind kind, pid_t pid);
+    static void deliver(const std::shared_ptr<ObserverState>& state, const Element& element,
+                        const QString& notification, std::optional<uint64_t> refcon);
     void raise(uint32_t number);
     // Records a workspace command and carries it out when the process runs.
     bool command(const QString& name, pid_t pid, const std::function<void()>& effect);
