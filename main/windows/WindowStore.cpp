@@ -37,8 +37,10 @@ platform::Accessibility& accessibility() { return platform::Accessibility::share
 
 WindowStore& WindowStore::shared()
 {
-    static WindowStore store;
-    return store;
+    // Never destroyed: its thread runs for the life of the process and may still be
+    // working while static objects are torn down at exit.
+    static WindowStore* store = new WindowStore;
+    return *store;
 }
 
 WindowStore::WindowStore() = default;
