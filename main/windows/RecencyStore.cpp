@@ -22,6 +22,9 @@ constexpr int titleHashBytes = 8;
 const QString folderName = QStringLiteral("Pavrelle");
 const QString fileName = QStringLiteral("window-recency.json");
 const QString writeQueueLabel = QStringLiteral("Pavrelle.recency");
+// The error's domain and code follow the prefix.
+const QString notSavedFormat = QStringLiteral("recency not saved: %1 %2");
+const QString fileErrorDomain = QStringLiteral("QFileDevice");
 
 namespace Member {
 const QString windowID = QStringLiteral("windowID");
@@ -116,7 +119,7 @@ void write(const QList<RecencyEntry>& entries, const QString& path)
                          && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
                          && file.write(encode(entries)) >= 0 && file.commit();
     if (!written)
-        Log::error(Log::Category::windows, QStringLiteral("recency not saved: QFileDevice %1").arg(int(file.error())));
+        Log::error(Log::Category::windows, notSavedFormat.arg(fileErrorDomain).arg(int(file.error())));
 }
 
 QString key(pid_t pid, uint32_t windowID) { return QStringLiteral("%1:%2").arg(pid).arg(windowID); }

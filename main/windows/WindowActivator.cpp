@@ -3,6 +3,7 @@
 #include "platform/workspace/Workspace.h"
 #include "windows/AX.h"
 #include "windows/AXErrorLogName.h"
+#include "windows/ApplicationLogName.h"
 #include "windows/LazyQueue.h"
 #include "windows/Log.h"
 
@@ -13,6 +14,11 @@ namespace {
 using platform::Accessibility;
 using platform::AXError;
 
+const QString mainAttribute = QStringLiteral("AXMain");
+const QString frontmostAttribute = QStringLiteral("AXFrontmost");
+const QString raiseAction = QStringLiteral("AXRaise");
+const QString frontmostFailedFormat = QStringLiteral("AX frontmost failed for %1: %2; activating app instead");
+
 platform::Queue& queue()
 {
     static LazyQueue queue(QStringLiteral("Pavrelle.activate"), platform::Qos::userInteractive);
@@ -21,13 +27,8 @@ platform::Queue& queue()
 
 void raise(const platform::Element& window)
 {
-    Accessibility::shared().set(window, QStringLiteral("AXMain"), true);
-    Accessibility::shared().perform(window, QStringLiteral("AXRaise"));
-}
-
-QString applicationName(const WindowItem& item)
-{
-    return item.bundleID.value_or(QStringLiteral("pid %1").arg(item.pid));
+    Accessibility::shared().set(window, mainAttribute, true);
+    Accessibility::shared().perform(window, raiseAction);
 }
 
 } // namespace
@@ -39,11 +40,11 @@ void activate(const WindowItem& item)
     if (running && running->hidden)
         workspace.unhide(item.pid);
     queue().async([item, hasApplication = running.has_value()] {
-        const AXError frontmost = Accessibility::shared().set(AX::app(item.pid), QStringLiteral("AXFrontmost"), true);
+        const AXError frontmost = Accessibility::shared().set(AX::app(item.pid), frontmostAttribute, true);
         raise(item.element);
         if (frontmost != AXError::success) {
-            Log::notice(Log::Category::windows, QStringLiteral("AX frontmost failed for %1: %2; activating app instead")
-                                                    .arg(applicationName(item), logName(frontmost)));
+            Log::notice(Log::Category::windows,
+                        frontmostFailedFormat.arg(applicationLogName(item.bundleID, item.pid), logName(frontmost)));
             if (hasApplication)
                 platform::Dispatcher::shared().main().async([pid = item.pid] {
                     platform::Workspace::shared().activate(pid);

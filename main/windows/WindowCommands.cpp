@@ -7,6 +7,10 @@ namespace WindowCommands {
 
 namespace {
 
+const QString closeButtonAttribute = QStringLiteral("AXCloseButton");
+const QString pressAction = QStringLiteral("AXPress");
+const QString minimizedAttribute = QStringLiteral("AXMinimized");
+
 platform::Queue& queue()
 {
     static LazyQueue queue(QStringLiteral("Pavrelle.commands"), platform::Qos::userInitiated);
@@ -18,15 +22,15 @@ platform::Queue& queue()
 void close(const WindowItem& item)
 {
     queue().async([element = item.element] {
-        if (auto button = AX::element(element, QStringLiteral("AXCloseButton")))
-            platform::Accessibility::shared().perform(*button, QStringLiteral("AXPress"));
+        if (auto button = AX::element(element, closeButtonAttribute))
+            platform::Accessibility::shared().perform(*button, pressAction);
     });
 }
 
 void minimize(const WindowItem& item)
 {
     queue().async([element = item.element] {
-        platform::Accessibility::shared().set(element, QStringLiteral("AXMinimized"), true);
+        platform::Accessibility::shared().set(element, minimizedAttribute, true);
     });
 }
 

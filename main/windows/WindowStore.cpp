@@ -2,6 +2,7 @@
 
 #include "platform/workspace/Workspace.h"
 #include "windows/AXErrorLogName.h"
+#include "windows/ApplicationLogName.h"
 #include "windows/Log.h"
 #include "windows/WindowServer.h"
 
@@ -27,6 +28,11 @@ const QString elementDestroyed = QStringLiteral("AXUIElementDestroyed");
 const QString titleChanged = QStringLiteral("AXTitleChanged");
 const QString windowMiniaturized = QStringLiteral("AXWindowMiniaturized");
 const QString windowDeminiaturized = QStringLiteral("AXWindowDeminiaturized");
+
+const QString watchingFormat = QStringLiteral("watching %1 apps, %2 windows; %3 matched the saved order");
+const QString observerNotCreatedFormat = QStringLiteral("AX observer not created for %1: %2");
+const QString neverAcceptedFormat =
+    QStringLiteral("%1 never accepted AX notifications; windows are read only on rescans");
 
 const QList<QString> appNotifications{windowCreated, focusedWindowChanged, mainWindowChanged};
 const QList<QString> windowNotifications{elementDestroyed, titleChanged, windowMiniaturized, windowDeminiaturized};
@@ -154,10 +160,8 @@ void WindowStore::startBody(const QList<AppInfo>& apps, pid_t frontPid, const Re
     seedOrderFromScreen();
     bumpFocusedWindow(frontPid_);
     publish();
-    Log::notice(Log::Category::windows, QStringLiteral("watching %1 apps, %2 windows; %3 matched the saved order")
-                                            .arg(apps_.size())
-                                            .arg(windows_.size())
-                                            .arg(restoredRanks_.size()));
+    Log::notice(Log::Category::windows,
+                watchingFormat.arg(apps_.size()).arg(windows_.size()).arg(restoredRanks_.size()));
 }
 
 void WindowStore::seedOrderFromScreen()
@@ -174,11 +178,6 @@ void WindowStore::seedOrderFromScreen()
 }
 
 // ---- applications and observers ----
-
-QString WindowStore::appName(const AppEntry& entry) const
-{
-    return entry.info.bundleID.value_or(QStringLiteral("pid %1").arg(entry.info.pid));
-}
 
 void WindowStore::watch(const AppInfo& info)
 {
@@ -201,7 +200,7 @@ void WindowStore::attachObserver(const std::shared_ptr<AppEntry>& entry)
         });
     if (creation.error != AXError::success || !creation.observer) {
         Log::error(Log::Category::windows,
-                   QStringLiteral("AX observer not created for %1: %2").arg(appName(*entry), logName(creation.error)));
+                   observerNotCreatedFormat.arg(applicationLogName(entry->info.bundleID, pid), logName(creation.error)));
         return;
     }
     bool accepted = false;
@@ -221,8 +220,7 @@ void WindowStore::attachObserver(const std::shared_ptr<AppEntry>& entry)
     }
     if (entry->attachAttempts > maximumAttachRetries) {
         Log::notice(Log::Category::windows,
-                    QStringLiteral("%1 never accepted AX notifications; windows are read only on rescans")
-                        .arg(appName(*entry)));
+                    neverAcceptedFormat.arg(applicationLogName(entry->info.bundleID, pid)));
         scanWindows(pid);
         return;
     }

@@ -98,7 +98,6 @@ private:
                             pid_t observerPid);
     void publish();
     void deliverPublication();
-    QString appName(const AppEntry& entry) const;
 
     // Windows on other Spaces and list validation.
     void discoverOtherSpaces(std::optional<pid_t> only);

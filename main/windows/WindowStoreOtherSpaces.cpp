@@ -11,6 +11,7 @@ namespace {
 
 const QString minimizedAttribute = QStringLiteral("AXMinimized");
 const QString windowsAttribute = QStringLiteral("AXWindows");
+const QString foundFormat = QStringLiteral("found %1 windows on other Spaces for pid %2");
 
 } // namespace
 
@@ -85,8 +86,7 @@ void WindowStore::mergeDiscovery(pid_t owner, const QSet<uint32_t>& wanted, cons
     if (!search.stoppedByDeadline)
         unresolved_[owner].unite(wanted - returned);
     if (added > 0) {
-        Log::debug(Log::Category::spaces,
-                   QStringLiteral("found %1 windows on other Spaces for pid %2").arg(added).arg(owner));
+        Log::debug(Log::Category::spaces, foundFormat.arg(added).arg(owner));
         publish();
     }
 }
