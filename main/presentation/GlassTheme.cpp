@@ -84,8 +84,10 @@ GlassSurface::~GlassSurface()
 void GlassSurface::rebuild()
 {
     body_->setParent(nullptr);
-    delete effect_;
+    // The host may lie inside the effect: it goes first.
     delete host_;
+    delete effect_;
+    host_ = nullptr;
     effect_ = nullptr;
 
     const platform::DisplayOptions options = currentDisplayOptions();

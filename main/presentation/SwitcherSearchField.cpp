@@ -20,7 +20,6 @@ void SwitcherSearchField::insertTyped(const QString& text)
     if (editor && editor->insertText(text, hasMarkedText()))
         return;
     insert(text);
-    Q_EMIT textEdited(this->text());
 }
 
 QString SwitcherSearchField::commandSelector(const QKeyEvent& event)
@@ -66,6 +65,11 @@ void SwitcherSearchField::keyPressEvent(QKeyEvent* event)
     if (selector.isEmpty() && !(event->modifiers() & chords) && !text.isEmpty() && text.at(0).isPrint()) {
         insertTyped(text);
         event->accept();
+        return;
+    }
+    // Command chords are shortcuts, never typing.
+    if (event->modifiers() & Qt::MetaModifier) {
+        event->ignore();
         return;
     }
     QLineEdit::keyPressEvent(event);
