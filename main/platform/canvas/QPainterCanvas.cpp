@@ -1,6 +1,7 @@
 #include "platform/canvas/QPainterCanvas.h"
 
 #include "platform/canvas/ColorTable.h"
+#include "platform/canvas/ScaledImages.h"
 #include "platform/canvas/SymbolGlyphs.h"
 #include "platform/canvas/TextSystem.h"
 
@@ -14,6 +15,8 @@ namespace platform {
 namespace {
 // Blur is approximated by this many ever wider, ever fainter copies of the shape.
 constexpr int shadowSteps = 6;
+// Images at least this much larger than their target are drawn from a scaled copy.
+constexpr double downscaleThreshold = 1.5;
 } // namespace
 
 QPainterCanvas::QPainterCanvas(QPainter& painter, const Appearance& appearance)
@@ -111,7 +114,14 @@ void QPainterCanvas::drawImage(const QImage& image, const QRectF& rect, double f
     QPainter& p = current();
     p.save();
     p.setOpacity(p.opacity() * fraction);
-    p.drawImage(rect, image);
+    const QRectF device = p.transform().mapRect(rect);
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
+    const QSize pixels(int(std::ceil(device.width() * ratio)), int(std::ceil(device.height() * ratio)));
+    if (pixels.width() > 0 && pixels.height() > 0 && image.width() >= downscaleThreshold * pixels.width()
+        && image.height() >= downscaleThreshold * pixels.height())
+        p.drawImage(rect, ScaledImages::scaled(image, pixels));
+    else
+        p.drawImage(rect, image);
     p.restore();
 }
 
