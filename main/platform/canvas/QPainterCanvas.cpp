@@ -38,6 +38,14 @@ QPainter& QPainterCanvas::current()
     return layers_.empty() ? base_ : *layers_.back().painter;
 }
 
+QSize QPainterCanvas::devicePixels(const QRectF& rect)
+{
+    QPainter& p = current();
+    const QRectF device = p.transform().mapRect(rect);
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
+    return {int(std::ceil(device.width() * ratio)), int(std::ceil(device.height() * ratio))};
+}
+
 QColor QPainterCanvas::resolve(const Color& color) const
 {
     return ColorTable::resolve(color, appearance_);
@@ -114,9 +122,7 @@ void QPainterCanvas::drawImage(const QImage& image, const QRectF& rect, double f
     QPainter& p = current();
     p.save();
     p.setOpacity(p.opacity() * fraction);
-    const QRectF device = p.transform().mapRect(rect);
-    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
-    const QSize pixels(int(std::ceil(device.width() * ratio)), int(std::ceil(device.height() * ratio)));
+    const QSize pixels = devicePixels(rect);
     if (pixels.width() > 0 && pixels.height() > 0 && image.width() >= downscaleThreshold * pixels.width()
         && image.height() >= downscaleThreshold * pixels.height())
         p.drawImage(rect, ScaledImages::scaled(image, pixels));
@@ -127,13 +133,13 @@ void QPainterCanvas::drawImage(const QImage& image, const QRectF& rect, double f
 
 void QPainterCanvas::drawSymbol(const QString& name, const QRectF& rect, const Color& color, double fraction)
 {
-    const std::optional<QPainterPath> path = SymbolGlyphs::path(name, rect);
-    if (!path)
-        return;
     QPainter& p = current();
+    const QSize pixels = devicePixels(rect);
+    if (pixels.isEmpty() || !SymbolGlyphs::exists(name))
+        return;
     p.save();
     p.setOpacity(p.opacity() * fraction);
-    p.fillPath(*path, resolve(color));
+    p.drawImage(rect, ScaledImages::glyph(name, pixels, resolve(color)));
     p.restore();
 }
 

@@ -45,6 +45,8 @@ private:
 
     QPainter& current();
     QColor resolve(const Color& color) const;
+    // The size of a rectangle on the device, in pixels.
+    QSize devicePixels(const QRectF& rect);
     void fillPath(const QPainterPath& path, const Color& color);
     void drawLine(const QString& text, const QPointF& topLeft, const Font& font, const Color& color);
 
