@@ -17,7 +17,6 @@ using platform::FontWeight;
 
 namespace {
 
-constexpr double cornerRadius = 20;
 constexpr double borderWidth = 0.5;
 // An almost opaque background keeps the text readable over any window.
 constexpr double tintAlpha = 0.97;

@@ -9,6 +9,7 @@
 class QuitConfirmationCard : public QWidget {
 public:
     static constexpr QSize size{340, 152};
+    static constexpr double cornerRadius = 20;
 
     explicit QuitConfirmationCard(QWidget* parent = nullptr);
 

@@ -225,6 +225,7 @@ void SwitcherPanel::setFrame(const QRectF& frame)
     surface_->setGeometry(bounds);
     surface_->host()->setGeometry(bounds);
     gridView->setGeometry(bounds);
+    SwitcherWindow::shapeTo(window_.get(), bounds.size(), gridView->cornerRadius);
 }
 
 void SwitcherPanel::setSelected(int index)
@@ -310,6 +311,7 @@ QWidget* SwitcherPanel::quitWindow()
         quitWindow_->resize(QuitConfirmationCard::size);
         quitCard->setParent(quitWindow_.get());
         quitCard->setGeometry(QRect(QPoint(), QuitConfirmationCard::size));
+        SwitcherWindow::shapeTo(quitWindow_.get(), QuitConfirmationCard::size, QuitConfirmationCard::cornerRadius);
     }
     return quitWindow_.get();
 }

@@ -4,6 +4,8 @@
 #include "presentation/SwitcherSearchField.h"
 
 #include <QKeyEvent>
+#include <QPainterPath>
+#include <QRegion>
 
 SwitcherWindow::SwitcherWindow(QWidget* parent) : QWidget(parent)
 {
@@ -19,6 +21,15 @@ void SwitcherWindow::makeFloating(QWidget* window)
     window->setAttribute(Qt::WA_QuitOnClose, false);
     const bool translucent = platform::DisplaySettings::isInstalled() && platform::DisplaySettings::shared().hasCompositor();
     window->setAttribute(Qt::WA_TranslucentBackground, translucent);
+}
+
+void SwitcherWindow::shapeTo(QWidget* window, const QSize& size, double radius)
+{
+    if (window->testAttribute(Qt::WA_TranslucentBackground))
+        return;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 SwitcherFieldEditor* SwitcherWindow::fieldEditor(QObject* client)

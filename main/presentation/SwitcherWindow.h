@@ -27,6 +27,9 @@ public:
 
     // Window flags every switcher window shares: frameless, topmost, no focus on show.
     static void makeFloating(QWidget* window);
+    // Without translucency the window is cut to its rounded shape, so no square
+    // corners show around the surface.
+    static void shapeTo(QWidget* window, const QSize& size, double radius);
 
 private:
     std::unique_ptr<SwitcherFieldEditor> searchEditor_;

@@ -114,3 +114,24 @@ TEST_F(GlassThemeTest, TheQuitCardWrapsItsTitleToTwoLinesAtMost)
     EXPECT_EQ(hint->rect.top(), title->rect.bottom() + 8);
     EXPECT_EQ(canvas.symbols(QStringLiteral("power.circle"))[0].rect, QRectF(156, 18, 28, 28));
 }
+
+TEST_F(GlassThemeTest, TheQuitCardFollowsTheAppearance)
+{
+    QuitConfirmationCard card;
+    card.setTitle(QStringLiteral("Quit?"));
+    const QColor light = card.grab().toImage().pixelColor(170, 140);
+    display().setOptions({true, false, false, false});
+    const QColor dark = card.grab().toImage().pixelColor(170, 140);
+    EXPECT_GT(light.lightnessF(), 0.7);
+    EXPECT_LT(dark.lightnessF(), 0.3);
+}
+
+TEST_F(GlassThemeTest, ASurfaceStopsListeningWhenItGoes)
+{
+    const int before = display().observerCount();
+    {
+        GlassSurface surface(new QWidget);
+        EXPECT_EQ(display().observerCount(), before + 1);
+    }
+    EXPECT_EQ(display().observerCount(), before);
+}

@@ -1,5 +1,7 @@
 #include "GridViewFixture.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -170,6 +172,13 @@ TEST_F(GridViewTest, SearchEditsAndCommandsGoToTheOwner)
     EXPECT_TRUE(view->doCommand(QStringLiteral("moveDown:")));
     EXPECT_FALSE(view->doCommand(QStringLiteral("insertTab:")));
     EXPECT_EQ(commands, (QStringList{QStringLiteral("moveDown:"), QStringLiteral("insertTab:")}));
+    // While an input method composes, the editor performs the command itself.
+    QInputMethodEvent composing(QStringLiteral("に"), {});
+    QApplication::sendEvent(view->searchField, &composing);
+    EXPECT_FALSE(view->doCommand(QStringLiteral("moveDown:")));
+    EXPECT_EQ(commands.size(), 2);
     view->searchCommand = nullptr;
+    QInputMethodEvent committed(QString(), {});
+    QApplication::sendEvent(view->searchField, &committed);
     EXPECT_FALSE(view->doCommand(QStringLiteral("moveDown:")));
 }

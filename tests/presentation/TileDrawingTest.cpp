@@ -47,6 +47,22 @@ TEST_F(TileDrawingTest, ATileStacksIconGroupPillApplicationNameAndTitle)
     EXPECT_EQ(strokes[0].color, Color::white(0.65));
 }
 
+TEST_F(TileDrawingTest, AWholeLabelIsNeverTruncated)
+{
+    DisplayItem whole = item(QStringLiteral("A title long enough to need several lines in the tile below its icon"));
+    whole.fullLabel = true;
+    showGrid({whole, item(QStringLiteral("Short"))}, 1);
+    const auto title = canvas.text(whole.label);
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(title->style.truncatesLastVisibleLine);
+    EXPECT_TRUE(title->style.usesFontLeading);
+    const auto lines = platform::TextSystem::shared().lines(title->text, title->rect, title->style);
+    QStringList shown;
+    for (const auto& line : lines)
+        shown.append(line.text);
+    EXPECT_EQ(shown.join(QString()).simplified().remove(QLatin1Char(' ')), QString(whole.label).remove(QLatin1Char(' ')));
+}
+
 TEST_F(TileDrawingTest, TilesAndBandsStayInsideTheCellBandClip)
 {
     showGrid({item(QStringLiteral("A"))}, 0);
