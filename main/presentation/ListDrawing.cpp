@@ -5,6 +5,7 @@
 #include "presentation/DisplayState.h"
 #include "presentation/DrawingText.h"
 #include "presentation/SwitcherSearchField.h"
+#include "presentation/EntryTexts.h"
 #include "windows/L10n.h"
 
 #include <algorithm>
@@ -29,6 +30,9 @@ constexpr double trailingShare = 0.4;
 constexpr double smallListScale = 0.65;
 constexpr double footerSmallSize = 13;
 constexpr double footerSize = 10.5;
+const QString searchHintText = QStringLiteral("↑↓ 選択    ·    Enterで開く    ·    Escで検索を閉じる");
+const QString treeHintText = QStringLiteral("↑↓ 選択    ·    ←→ アプリ    ·    Enterで切り替え");
+const QString flatHintText = QStringLiteral("↑↓ 選択    ·    Enterで開く    ·    ⌫ 戻る");
 
 platform::TextStyle rowText(const Font& font, const Color& color)
 {
@@ -48,7 +52,7 @@ void SwitcherGridView::drawList(platform::Canvas& canvas, const QRectF& dirty)
         return item.indent > 0 || item.listRole != 0;
     });
     if (!searching) {
-        const QString heading = listHeading.isEmpty() ? L10n::text(QStringLiteral("タブ")) : listHeading;
+        const QString heading = listHeading.isEmpty() ? L10n::text(EntryTexts::untitledList) : listHeading;
         DrawingText::box(canvas, heading, QRectF(16, 12, w - 100, 18),
                          rowText(Font::system(headingFontSize, FontWeight::medium), Color::of(ColorRole::secondaryLabel)));
         DrawingText::centredLine(canvas, QString::number(items.size()), QRectF(w - 78, 10, 64, 20), Font::system(countFontSize),
@@ -134,12 +138,6 @@ void SwitcherGridView::drawListFooter(platform::Canvas& canvas, bool searching, 
         DrawingText::centredLine(canvas, items[selected].label, line, Font::system(footerSmallSize), color);
         return;
     }
-    QString hint;
-    if (searching)
-        hint = L10n::text(QStringLiteral("↑↓ 選択    ·    Enterで開く    ·    Escで検索を閉じる"));
-    else if (treeList)
-        hint = L10n::text(QStringLiteral("↑↓ 選択    ·    ←→ アプリ    ·    Enterで切り替え"));
-    else
-        hint = L10n::text(QStringLiteral("↑↓ 選択    ·    Enterで開く    ·    ⌫ 戻る"));
+    const QString hint = L10n::text(searching ? searchHintText : treeList ? treeHintText : flatHintText);
     DrawingText::centredLine(canvas, hint, line, Font::system(s < smallListScale ? footerSmallSize : footerSize), color);
 }

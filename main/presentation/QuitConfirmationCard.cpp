@@ -28,6 +28,7 @@ constexpr double titleFontSize = 13;
 constexpr int titleMaximumLines = 2;
 constexpr double hintGap = 8;
 constexpr double hintFontSize = 11;
+const QString hintText = QStringLiteral("もう一度 ⌘Q を押すと終了します。");
 
 } // namespace
 
@@ -66,7 +67,7 @@ void QuitConfirmationCard::draw(platform::Canvas& canvas) const
     DrawingText::box(canvas, title_, titleRect, titleStyle);
 
     const Font hintFont = Font::system(hintFontSize);
-    DrawingText::box(canvas, L10n::text(QStringLiteral("もう一度 ⌘Q を押すと終了します。")),
+    DrawingText::box(canvas, L10n::text(hintText),
                      QRectF(0, titleRect.bottom() + hintGap, bounds.width(), DrawingText::lineHeight(hintFont)),
                      DrawingText::style(hintFont, Color::of(ColorRole::secondaryLabel), platform::LineBreak::clip,
                                         platform::TextAlignment::center));

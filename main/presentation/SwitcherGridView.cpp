@@ -36,6 +36,12 @@ constexpr double backFontSize = 11;
 constexpr double wheelDegreesPerStep = 8;
 constexpr int symbolIconPixels = 48;
 constexpr double contentsInset = 5;
+const QString backText = QStringLiteral("‹ 戻る");
+const QString searchText = QStringLiteral("候補を検索");
+const QString closeTabText = QStringLiteral("タブを閉じる");
+const QString closeTabToolTipText = QStringLiteral("タブを閉じる（⌘W）");
+const QString closeSelectedTabText = QStringLiteral("選択したタブを閉じる");
+const QString groupHeadingText = QStringLiteral("グループ：");
 
 QIcon symbolIcon(const QString& name, const platform::Color& color)
 {
@@ -61,10 +67,10 @@ SwitcherGridView::SwitcherGridView(QWidget* parent)
     : QWidget(parent),
       searchField(new SwitcherSearchField(this)),
       closeButton(new QToolButton(this)),
-      backButton(new QPushButton(L10n::text(QStringLiteral("‹ 戻る")), this)),
+      backButton(new QPushButton(L10n::text(backText), this)),
       contentsText(new QTextEdit(this))
 {
-    const QString searchLabel = L10n::text(QStringLiteral("候補を検索"));
+    const QString searchLabel = L10n::text(searchText);
     searchField->setPlaceholderText(searchLabel);
     searchField->setAccessibleName(searchLabel);
     searchField->setFont(platform::TextSystem::shared().qtFont(platform::Font::system(searchFontSize), logicalDpiY()));
@@ -74,9 +80,9 @@ SwitcherGridView::SwitcherGridView(QWidget* parent)
 
     closeButton->setIcon(symbolIcon(QStringLiteral("xmark"), platform::Color::of(platform::ColorRole::secondaryLabel)));
     closeButton->setAutoRaise(true);
-    closeButton->setAccessibleDescription(L10n::text(QStringLiteral("タブを閉じる")));
-    closeButton->setToolTip(L10n::text(QStringLiteral("タブを閉じる（⌘W）")));
-    closeButton->setAccessibleName(L10n::text(QStringLiteral("選択したタブを閉じる")));
+    closeButton->setAccessibleDescription(L10n::text(closeTabText));
+    closeButton->setToolTip(L10n::text(closeTabToolTipText));
+    closeButton->setAccessibleName(L10n::text(closeSelectedTabText));
     closeButton->setFocusPolicy(Qt::NoFocus);
     QObject::connect(closeButton, &QToolButton::clicked, this, [this] { closeSelectedRow(); });
     closeButton->hide();
@@ -100,10 +106,29 @@ SwitcherGridView::SwitcherGridView(QWidget* parent)
 
     setMouseTracking(true);
     TileAccessibility::install();
+    applyAppearance();
+    if (platform::DisplaySettings::isInstalled())
+        displayObserver_ = platform::DisplaySettings::shared().addObserver([this] { applyAppearance(); });
+}
+
+void SwitcherGridView::applyAppearance()
+{
+    const platform::Appearance appearance = currentDisplayOptions().appearance();
+    const auto colour = [&](platform::ColorRole role) { return platform::ColorTable::resolve(platform::Color::of(role), appearance); };
+    QPalette palette = searchField->palette();
+    palette.setColor(QPalette::Base, colour(platform::ColorRole::controlBackground));
+    palette.setColor(QPalette::Text, colour(platform::ColorRole::label));
+    palette.setColor(QPalette::PlaceholderText, colour(platform::ColorRole::tertiaryLabel));
+    searchField->setPalette(palette);
+    // The details text takes its colours when it is filled.
+    shownContents_.clear();
+    update();
 }
 
 SwitcherGridView::~SwitcherGridView()
 {
+    if (displayObserver_ && platform::DisplaySettings::isInstalled())
+        platform::DisplaySettings::shared().removeObserver(displayObserver_);
     dropTileElements();
 }
 
@@ -187,7 +212,7 @@ void SwitcherGridView::updateDetails()
     shownContents_ = shown;
 
     const platform::Appearance appearance = currentDisplayOptions().appearance();
-    const QString groupHeading = L10n::text(QStringLiteral("グループ："));
+    const QString groupHeading = L10n::text(groupHeadingText);
     const platform::TextSystem& text = platform::TextSystem::shared();
     contentsText->clear();
     QTextCursor cursor(contentsText->document());

@@ -121,7 +121,10 @@ private:
     void drawListRow(platform::Canvas& canvas, int index, bool searching, bool treeList, const platform::DisplayOptions& options) const;
     void drawListFooter(platform::Canvas& canvas, bool searching, bool treeList) const;
     void dropTileElements();
+    // Colours of the real subviews for the current display options.
+    void applyAppearance();
 
     std::vector<SwitcherTileElement*> tileElements_;
     QString shownContents_;
+    int displayObserver_ = 0;
 };

@@ -26,6 +26,8 @@ constexpr double tabFontSize = 11.5;
 constexpr double pinnedInactiveFraction = 0.55;
 constexpr double mediaSymbolInset = 0.23;
 const QString ellipsis = QStringLiteral("...");
+const QString moreTabsText = QStringLiteral("ほか%1$@タブ");
+const QString untitledTabText = QStringLiteral("（無題）");
 
 std::optional<QString> symbolNamed(const QString& name)
 {
@@ -198,13 +200,13 @@ void SwitcherGridView::drawTabs(platform::Canvas& canvas, const QList<BrowserTab
         QString title;
         bool emphasised = false;
         if (entry.hiddenCount) {
-            title = L10n::text(QStringLiteral("ほか%1$@タブ"), QString::number(*entry.hiddenCount));
+            title = L10n::text(moreTabsText, QString::number(*entry.hiddenCount));
         } else {
             if (entry.pinned)
                 drawPin(canvas, mark, entry.active ? 1 : pinnedInactiveFraction);
             else if (entry.active)
                 canvas.fillOval(mark.adjusted(2.5, 2.5, -2.5, -2.5), Color::of(ColorRole::controlAccent));
-            title = entry.title.isEmpty() ? L10n::text(QStringLiteral("（無題）")) : entry.title;
+            title = entry.title.isEmpty() ? L10n::text(untitledTabText) : entry.title;
             emphasised = entry.active;
         }
         DrawingText::box(canvas, title, QRectF(cell.left() + 16, cell.center().y() - h / 2, cell.width() - 16, h),

@@ -4,6 +4,7 @@
 #include "presentation/DisplayState.h"
 #include "presentation/SwitcherSearchField.h"
 #include "presentation/SwitcherTileElement.h"
+#include "presentation/EntryTexts.h"
 #include "windows/L10n.h"
 
 #include <QAccessibleWidget>
@@ -14,6 +15,8 @@
 namespace {
 
 const QString spokenSeparator = QStringLiteral(", ");
+const QString gridNameText = QStringLiteral("ウィンドウの切り替え");
+const QString positionText = QStringLiteral("%1$@件中%2$@件目");
 
 // The grid view as assistive clients see it: a list of its visible controls and
 // one button per entry.
@@ -73,8 +76,8 @@ void TileAccessibility::install()
 QString SwitcherGridView::accessibilityLabel() const
 {
     if (!isListMode)
-        return L10n::text(QStringLiteral("ウィンドウの切り替え"));
-    return listHeading.isEmpty() ? L10n::text(QStringLiteral("タブ")) : listHeading;
+        return L10n::text(gridNameText);
+    return listHeading.isEmpty() ? L10n::text(EntryTexts::untitledList) : listHeading;
 }
 
 QString SwitcherGridView::spokenText(int index) const
@@ -82,15 +85,7 @@ QString SwitcherGridView::spokenText(int index) const
     if (index < 0 || index >= items.size())
         return {};
     const DisplayItem& item = items[index];
-    QStringList parts{item.spokenName.isEmpty() ? item.label : item.spokenName};
-    if (item.mediaActive)
-        parts.append(L10n::text(QStringLiteral("マイク・カメラ・画面共有を使用中")));
-    if (item.duplicateTab)
-        parts.append(L10n::text(QStringLiteral("URLが重複")));
-    if (item.canDrill)
-        parts.append(L10n::text(QStringLiteral("Enterで開く")));
-    if (item.pinnedApp)
-        parts.append(L10n::text(QStringLiteral("ピン留め済み")));
+    QStringList parts = QStringList{item.spokenName.isEmpty() ? item.label : item.spokenName} + EntryTexts::badges(item, true);
     parts.removeAll(QString());
     return parts.join(spokenSeparator);
 }
@@ -136,8 +131,7 @@ void SwitcherGridView::announceSelection(bool opening)
 {
     if (!currentDisplayOptions().screenReader || selected < 0 || selected >= items.size())
         return;
-    const QString position =
-        L10n::text(QStringLiteral("%1$@件中%2$@件目"), QString::number(items.size()), QString::number(selected + 1));
+    const QString position = L10n::text(positionText, QString::number(items.size()), QString::number(selected + 1));
     QString text = spokenText(selected) + spokenSeparator + position;
     if (opening)
         text = accessibilityLabel() + spokenSeparator + text;

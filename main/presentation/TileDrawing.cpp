@@ -4,6 +4,7 @@
 #include "presentation/DisplayState.h"
 #include "presentation/DrawingText.h"
 #include "presentation/SwitcherSearchField.h"
+#include "presentation/EntryTexts.h"
 #include "windows/L10n.h"
 
 #include <cmath>
@@ -26,6 +27,8 @@ constexpr QSizeF emptyBox(360, 48);
 constexpr double thumbMinimum = 18;
 constexpr double trackMinimum = 10;
 const QString badgeSeparator = QStringLiteral(" ・ ");
+const QString nothingToShowText = QStringLiteral("表示できるウィンドウがありません");
+const QString noMatchText = QStringLiteral("一致する候補がありません");
 
 double readingAlpha(const platform::DisplayOptions& options)
 {
@@ -205,13 +208,7 @@ void SwitcherGridView::drawDetails(platform::Canvas& canvas) const
         platform::TextSystem::shared().boundingSize(item.label, Font::system(layout.labelFontSize()), labelWidth, true).height();
     const QString title = measured > layout.labelHeight() + 0.5 ? item.detailTitle : QString();
 
-    QStringList badges{item.detailSubtitle};
-    if (item.mediaActive)
-        badges.append(L10n::text(QStringLiteral("マイク・カメラ・画面共有を使用中")));
-    if (item.duplicateTab)
-        badges.append(L10n::text(QStringLiteral("URLが重複")));
-    if (item.canDrill)
-        badges.append(L10n::text(QStringLiteral("Enterで開く")));
+    QStringList badges = QStringList{item.detailSubtitle} + EntryTexts::badges(item, false);
     badges.removeAll(QString());
     const QString badgeLine = badges.join(badgeSeparator);
 
@@ -239,8 +236,7 @@ void SwitcherGridView::drawEmptyState(platform::Canvas& canvas) const
     const QRectF box = bounds.adjusted(dx, dy, -dx, -dy);
     if (usesCardSurfaces)
         drawReadingSurface(canvas, box, 12);
-    const QString message = searchField->isHidden() ? L10n::text(QStringLiteral("表示できるウィンドウがありません"))
-                                                    : L10n::text(QStringLiteral("一致する候補がありません"));
+    const QString message = L10n::text(searchField->isHidden() ? nothingToShowText : noMatchText);
     DrawingText::centredLine(canvas, message, box, Font::system(emptyMessageSize), Color::of(ColorRole::secondaryLabel));
 }
 
