@@ -1,6 +1,6 @@
 #include "shell/AppDelegate.h"
 
-#include "shell/StoredBindings.h"
+#include "switcher/HotkeyTap.h"
 
 namespace {
 const QString bindingsKey = QStringLiteral("PavrelleSwitcherBindings");
@@ -35,6 +35,6 @@ void AppDelegate::removeRetiredSettings(platform::Settings& settings)
     // The key taps fall back to the older shortcut while the bindings cannot be read,
     // so it goes only once they can: a damaged list never silently changes the shortcut.
     const auto bindings = settings.bytesValue(bindingsKey);
-    if (bindings && StoredBindings::decodable(*bindings))
+    if (bindings && HotkeyTap::Binding::decode(*bindings))
         settings.remove(olderShortcutKey);
 }

@@ -1,0 +1,75 @@
+#include "shell/AppDelegate.h"
+
+#include <QPointer>
+
+void AppDelegate::handle(const HotkeyTap::Action& action)
+{
+    if (!controller_)
+        return;
+    SwitcherControllerSeam& controller = *controller_;
+    // Each repeated arrow step looks the delegate up again: it may be gone by then.
+    const auto repeating = [&controller, self = QPointer<AppDelegate>(this)](auto step) {
+        step(controller);
+        controller.repeatArrow([self, step] {
+            if (self && self->controller_)
+                step(*self->controller_);
+        });
+    };
+    using Kind = HotkeyTap::Action::Kind;
+    switch (action.kind) {
+    case Kind::tab:
+        controller.tab(action.backward, true, action.repeats, action.session);
+        break;
+    case Kind::search:
+        controller.beginSearch(action.event);
+        break;
+    case Kind::mouseDown:
+        controller.cancelIfOutsidePanels(action.point);
+        break;
+    case Kind::move:
+        repeating([n = action.step](SwitcherControllerSeam& c) { c.moveHorizontal(n); });
+        break;
+    case Kind::moveRow:
+        repeating([n = action.step](SwitcherControllerSeam& c) { c.stepRow(n, false); });
+        break;
+    case Kind::tabUp:
+        controller.stopRepeat();
+        break;
+    case Kind::spaceRow:
+        repeating([](SwitcherControllerSeam& c) { c.stepRow(1, true); });
+        break;
+    case Kind::release:
+        controller.commit();
+        break;
+    case Kind::open:
+        controller.openSelected();
+        break;
+    case Kind::back:
+        controller.goBack();
+        break;
+    case Kind::cancel:
+        controller.cancel();
+        break;
+    case Kind::closeWindow:
+        controller.closeSelected();
+        break;
+    case Kind::minimizeWindow:
+        controller.minimizeSelected();
+        break;
+    case Kind::hideApp:
+        controller.hideSelectedApp();
+        break;
+    case Kind::quitApp:
+        controller.quitSelectedApp();
+        break;
+    case Kind::newTab:
+        controller.newTabSelected();
+        break;
+    case Kind::pin:
+        controller.togglePinSelectedApp();
+        break;
+    case Kind::arrowUp:
+        controller.stopArrowRepeat();
+        break;
+    }
+}
