@@ -1,0 +1,48 @@
+#include "platform/x11/ApplicationIdentity.h"
+
+#include <QHash>
+
+namespace platform::x11::ApplicationIdentity {
+
+namespace {
+
+// Linux ids (distribution packages and Flatpak) of the browsers and chat applications.
+const QHash<QString, QString>& knownIds()
+{
+    static const QHash<QString, QString> table{
+        {QStringLiteral("google-chrome"), QStringLiteral("com.google.Chrome")},
+        {QStringLiteral("google-chrome-stable"), QStringLiteral("com.google.Chrome")},
+        {QStringLiteral("com.google.chrome"), QStringLiteral("com.google.Chrome")},
+        {QStringLiteral("google-chrome-beta"), QStringLiteral("com.google.Chrome.beta")},
+        {QStringLiteral("google-chrome-unstable"), QStringLiteral("com.google.Chrome.dev")},
+        {QStringLiteral("google-chrome-canary"), QStringLiteral("com.google.Chrome.canary")},
+        {QStringLiteral("chromium"), QStringLiteral("org.chromium.Chromium")},
+        {QStringLiteral("chromium-browser"), QStringLiteral("org.chromium.Chromium")},
+        {QStringLiteral("org.chromium.chromium"), QStringLiteral("org.chromium.Chromium")},
+        {QStringLiteral("microsoft-edge"), QStringLiteral("com.microsoft.edgemac")},
+        {QStringLiteral("microsoft-edge-stable"), QStringLiteral("com.microsoft.edgemac")},
+        {QStringLiteral("com.microsoft.edge"), QStringLiteral("com.microsoft.edgemac")},
+        {QStringLiteral("microsoft-edge-beta"), QStringLiteral("com.microsoft.edgemac.Beta")},
+        {QStringLiteral("microsoft-edge-dev"), QStringLiteral("com.microsoft.edgemac.Dev")},
+        {QStringLiteral("microsoft-edge-canary"), QStringLiteral("com.microsoft.edgemac.Canary")},
+        {QStringLiteral("brave-browser"), QStringLiteral("com.brave.Browser")},
+        {QStringLiteral("com.brave.browser"), QStringLiteral("com.brave.Browser")},
+        {QStringLiteral("brave-browser-beta"), QStringLiteral("com.brave.Browser.beta")},
+        {QStringLiteral("brave-browser-nightly"), QStringLiteral("com.brave.Browser.nightly")},
+        {QStringLiteral("vivaldi-stable"), QStringLiteral("com.vivaldi.Vivaldi")},
+        {QStringLiteral("vivaldi"), QStringLiteral("com.vivaldi.Vivaldi")},
+        {QStringLiteral("com.vivaldi.vivaldi"), QStringLiteral("com.vivaldi.Vivaldi")},
+        {QStringLiteral("slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
+        {QStringLiteral("com.slack.slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
+    };
+    return table;
+}
+
+} // namespace
+
+QString bundleIdentifier(const QString& desktopId)
+{
+    return knownIds().value(desktopId.toLower(), desktopId);
+}
+
+} // namespace platform::x11::ApplicationIdentity

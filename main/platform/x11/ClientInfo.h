@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace platform::x11 {
+
+// _NET_WM_WINDOW_TYPE, the first kind the client names that we know.
+enum class WindowType { none, normal, dialog, utility, toolbar, menu, splash, dock, desktop, notification, other };
+
+// The parts of _NET_WM_STATE (and ICCCM's iconic state) that matter here.
+struct ClientState {
+    bool hidden = false;
+    bool modal = false;
+    bool sticky = false;
+    bool skipTaskbar = false;
+    friend bool operator==(const ClientState&, const ClientState&) = default;
+};
+
+// _NET_WM_ALLOWED_ACTIONS; a client without the property allows both.
+struct AllowedActions {
+    bool close = true;
+    bool minimize = true;
+};
+
+struct WmClass {
+    QString instance;
+    QString className;
+};
+
+// The desktop number that EWMH uses for a window shown on every desktop.
+inline constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+
+// One managed client window as read in one pass.
+struct ClientInfo {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    bool exists = false;
+    std::optional<pid_t> pid;
+    std::optional<QString> title;
+    ClientState state;
+    WindowType type = WindowType::none;
+    std::optional<xcb_window_t> transientFor;
+    std::optional<uint32_t> desktop;
+    AllowedActions allowed;
+    std::optional<QRectF> frame; // screen coordinates, y up from the bottom of the main screen
+    std::optional<double> opacity;
+    bool viewable = false;
+    std::optional<WmClass> wmClass;
+
+    bool isOnAllDesktops() const { return state.sticky || desktop == kAllDesktops; }
+    bool isOnDesktop(uint32_t current) const { return isOnAllDesktops() || !desktop || *desktop == current; }
+    // A normal window (or one of no type that belongs to no other), and not modal.
+    bool isStandard() const
+    {
+        const bool normal = type == WindowType::normal || (type == WindowType::none && !transientFor);
+        return normal && !state.modal;
+    }
+};
+
+} // namespace platform::x11

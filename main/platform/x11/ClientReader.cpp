@@ -1,0 +1,416 @@
+#include "platform/x11/ClientReader.h"
+
+#include "platform/x11/IconImage.h"
+#include "platform/x11/ScreenCoordinates.h"
+
+#include <type_traits>
+
+namespace platform::x11 {
+
+namespace {
+
+// Property lengths are in 32-bit units; titles and lists never come near this.
+constexpr uint32_t kPropertyLength = 4096;
+// An icon property holds several sizes of up to 256 × 256 pixels; more than this is refused.
+constexpr uint32_t kIconPropertyLength = 4 * 1024 * 1024;
+constexpr double kOpaque = 4294967295.0;
+
+using PropertyReply = XReply<xcb_get_property_reply_t>;
+
+XStatus failureOf(xcb_generic_error_t* error)
+{
+    const bool gone = error && (error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE);
+    std::free(error);
+    return gone ? XStatus::badWindow : XStatus::failed;
+}
+
+// `fetch` is one of xcb's reply functions bound to its cookie; it fills in the error.
+template <class Fetch>
+auto answer(Fetch fetch)
+{
+    xcb_generic_error_t* error = nullptr;
+    auto* raw = fetch(&error);
+    using Reply = std::remove_pointer_t<decltype(raw)>;
+    if (!raw)
+        return XRead<XReply<Reply>>::fail(failureOf(error));
+    std::free(error);
+    return XRead<XReply<Reply>>::of(XReply<Reply>(raw));
+}
+
+XRead<PropertyReply> property(xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t type, uint8_t format)
+{
+    auto read = answer([&](xcb_generic_error_t** e) { return xcb_get_property_reply(c, cookie, e); });
+    if (!read.ok())
+        return read;
+    const auto& reply = *read.value;
+    if (reply->type == XCB_ATOM_NONE || (type != XCB_GET_PROPERTY_TYPE_ANY && reply->type != type)
+        || reply->format != format)
+        return XRead<PropertyReply>::fail(XStatus::noValue);
+    return read;
+}
+
+template <class T, class Decode>
+XRead<T> decoded(const XRead<PropertyReply>& read, Decode decode)
+{
+    if (!read.ok())
+        return XRead<T>::fail(read.status);
+    std::optional<T> value = decode(read.value->get());
+    return value ? XRead<T>::of(std::move(*value)) : XRead<T>::fail(XStatus::noValue);
+}
+
+QList<uint32_t> cardinals(const xcb_get_property_reply_t* reply)
+{
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    return QList<uint32_t>(data, data + count);
+}
+
+std::optional<uint32_t> firstCardinal(const xcb_get_property_reply_t* reply)
+{
+    if (xcb_get_property_value_length(reply) < 4)
+        return std::nullopt;
+    return *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+}
+
+QByteArray bytes(const xcb_get_property_reply_t* reply)
+{
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+}
+
+template <class T>
+XRead<T> firstOf(const XRead<T>& preferred, const XRead<T>& fallback)
+{
+    return preferred.ok() || preferred.status == XStatus::badWindow ? preferred : fallback;
+}
+
+} // namespace
+
+struct ClientReader::Cookies {
+    xcb_get_property_cookie_t pid, netName, wmName, state, type, transient, desktop, allowed, extents, opacity, wmClass;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+    xcb_get_window_attributes_cookie_t attributes;
+};
+
+namespace {
+
+struct Requests {
+    Connection& c;
+
+    xcb_get_property_cookie_t ask(xcb_window_t window, xcb_atom_t atom, uint32_t length = kPropertyLength)
+    {
+        return xcb_get_property(c.xcb(), 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, length);
+    }
+
+    XRead<uint32_t> cardinal(xcb_get_property_cookie_t cookie, xcb_atom_t type = XCB_ATOM_CARDINAL)
+    {
+        return decoded<uint32_t>(property(c.xcb(), cookie, type, 32), firstCardinal);
+    }
+
+    XRead<QList<uint32_t>> list(xcb_get_property_cookie_t cookie, xcb_atom_t type)
+    {
+        return decoded<QList<uint32_t>>(property(c.xcb(), cookie, type, 32),
+                                        [](auto* r) { return std::optional(cardinals(r)); });
+    }
+
+    XRead<QString> netName(xcb_get_property_cookie_t cookie)
+    {
+        return decoded<QString>(property(c.xcb(), cookie, c.ewmh()->UTF8_STRING, 8),
+                                [](auto* r) { return std::optional(QString::fromUtf8(bytes(r))); });
+    }
+
+    XRead<QString> wmName(xcb_get_property_cookie_t cookie)
+    {
+        // WM_NAME is Latin-1 as STRING; clients that send UTF8_STRING or compound text
+        // in it are read as UTF-8, which covers the ASCII that compound text starts with.
+        return decoded<QString>(property(c.xcb(), cookie, XCB_GET_PROPERTY_TYPE_ANY, 8), [](auto* r) {
+            return std::optional(r->type == XCB_ATOM_STRING ? QString::fromLatin1(bytes(r)) : QString::fromUtf8(bytes(r)));
+        });
+    }
+
+    XRead<ClientState> state(xcb_get_property_cookie_t cookie)
+    {
+        auto atoms = list(cookie, XCB_ATOM_ATOM);
+        if (atoms.status == XStatus::noValue)
+            return XRead<ClientState>::of({});
+        if (!atoms.ok())
+            return XRead<ClientState>::fail(atoms.status);
+        const xcb_ewmh_connection_t* e = c.ewmh();
+        ClientState state;
+        for (uint32_t atom : *atoms.value) {
+            state.hidden |= atom == e->_NET_WM_STATE_HIDDEN;
+            state.modal |= atom == e->_NET_WM_STATE_MODAL;
+            state.sticky |= atom == e->_NET_WM_STATE_STICKY;
+            state.skipTaskbar |= atom == e->_NET_WM_STATE_SKIP_TASKBAR;
+        }
+        return XRead<ClientState>::of(state);
+    }
+
+    XRead<WindowType> type(xcb_get_property_cookie_t cookie)
+    {
+        auto atoms = list(cookie, XCB_ATOM_ATOM);
+        if (atoms.status == XStatus::noValue)
+            return XRead<WindowType>::of(WindowType::none);
+        if (!atoms.ok())
+            return XRead<WindowType>::fail(atoms.status);
+        const xcb_ewmh_connection_t* e = c.ewmh();
+        const std::pair<xcb_atom_t, WindowType> known[] = {
+            {e->_NET_WM_WINDOW_TYPE_NORMAL, WindowType::normal},
+            {e->_NET_WM_WINDOW_TYPE_DIALOG, WindowType::dialog},
+            {e->_NET_WM_WINDOW_TYPE_UTILITY, WindowType::utility},
+            {e->_NET_WM_WINDOW_TYPE_TOOLBAR, WindowType::toolbar},
+            {e->_NET_WM_WINDOW_TYPE_MENU, WindowType::menu},
+            {e->_NET_WM_WINDOW_TYPE_SPLASH, WindowType::splash},
+            {e->_NET_WM_WINDOW_TYPE_DOCK, WindowType::dock},
+            {e->_NET_WM_WINDOW_TYPE_DESKTOP, WindowType::desktop},
+            {e->_NET_WM_WINDOW_TYPE_NOTIFICATION, WindowType::notification},
+        };
+        for (uint32_t atom : *atoms.value) {
+            for (const auto& [candidate, kind] : known) {
+                if (atom == candidate)
+                    return XRead<WindowType>::of(kind);
+            }
+        }
+        return XRead<WindowType>::of(atoms.value->isEmpty() ? WindowType::none : WindowType::other);
+    }
+
+    XRead<AllowedActions> allowed(xcb_get_property_cookie_t cookie)
+    {
+        auto atoms = list(cookie, XCB_ATOM_ATOM);
+        if (atoms.status == XStatus::noValue)
+            return XRead<AllowedActions>::of({});
+        if (!atoms.ok())
+            return XRead<AllowedActions>::fail(atoms.status);
+        const xcb_ewmh_connection_t* e = c.ewmh();
+        return XRead<AllowedActions>::of({atoms.value->contains(e->_NET_WM_ACTION_CLOSE),
+                                          atoms.value->contains(e->_NET_WM_ACTION_MINIMIZE)});
+    }
+
+    XRead<double> opacity(xcb_get_property_cookie_t cookie)
+    {
+        auto raw = cardinal(cookie);
+        return raw.ok() ? XRead<double>::of(*raw.value / kOpaque) : XRead<double>::fail(raw.status);
+    }
+
+    XRead<WmClass> wmClass(xcb_get_property_cookie_t cookie)
+    {
+        return decoded<WmClass>(property(c.xcb(), cookie, XCB_ATOM_STRING, 8), [](auto* r) -> std::optional<WmClass> {
+            const QList<QByteArray> parts = bytes(r).split('\0');
+            if (parts.size() < 2)
+                return std::nullopt;
+            return WmClass{QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1])};
+        });
+    }
+
+    XRead<QRectF> frame(xcb_get_geometry_cookie_t geometryCookie, xcb_translate_coordinates_cookie_t originCookie,
+                        xcb_get_property_cookie_t extentsCookie)
+    {
+        auto geometry = answer([&](xcb_generic_error_t** e) { return xcb_get_geometry_reply(c.xcb(), geometryCookie, e); });
+        auto origin = answer(
+            [&](xcb_generic_error_t** e) { return xcb_translate_coordinates_reply(c.xcb(), originCookie, e); });
+        auto extents = list(extentsCookie, XCB_ATOM_CARDINAL);
+        if (!geometry.ok())
+            return XRead<QRectF>::fail(geometry.status);
+        if (!origin.ok())
+            return XRead<QRectF>::fail(origin.status);
+        QRect rect((*origin.value)->dst_x, (*origin.value)->dst_y, (*geometry.value)->width,
+                   (*geometry.value)->height);
+        if (extents.ok() && extents.value->size() == 4) {
+            const QList<uint32_t>& e = *extents.value; // left, right, top, bottom
+            rect.adjust(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+        }
+        return XRead<QRectF>::of(ScreenCoordinates::fromX(rect, c.rootSize().height()));
+    }
+
+    XRead<bool> viewable(xcb_get_window_attributes_cookie_t cookie)
+    {
+        auto attributes = answer([&](xcb_generic_error_t** e) { return xcb_get_window_attributes_reply(c.xcb(), cookie, e); });
+        if (!attributes.ok())
+            return XRead<bool>::fail(attributes.status);
+        return XRead<bool>::of((*attributes.value)->map_state == XCB_MAP_STATE_VIEWABLE);
+    }
+};
+
+} // namespace
+
+XRead<QList<xcb_window_t>> ClientReader::clientListStacking()
+{
+    Requests r{c_};
+    return r.list(r.ask(c_.root(), c_.ewmh()->_NET_CLIENT_LIST_STACKING), XCB_ATOM_WINDOW);
+}
+
+XRead<QList<xcb_window_t>> ClientReader::clientList()
+{
+    Requests r{c_};
+    return r.list(r.ask(c_.root(), c_.ewmh()->_NET_CLIENT_LIST), XCB_ATOM_WINDOW);
+}
+
+XRead<xcb_window_t> ClientReader::activeWindow()
+{
+    Requests r{c_};
+    return r.cardinal(r.ask(c_.root(), c_.ewmh()->_NET_ACTIVE_WINDOW), XCB_ATOM_WINDOW);
+}
+
+XRead<uint32_t> ClientReader::currentDesktop()
+{
+    Requests r{c_};
+    return r.cardinal(r.ask(c_.root(), c_.ewmh()->_NET_CURRENT_DESKTOP));
+}
+
+XRead<uint32_t> ClientReader::numberOfDesktops()
+{
+    Requests r{c_};
+    return r.cardinal(r.ask(c_.root(), c_.ewmh()->_NET_NUMBER_OF_DESKTOPS));
+}
+
+XRead<pid_t> ClientReader::pid(xcb_window_t window)
+{
+    Requests r{c_};
+    auto raw = r.cardinal(r.ask(window, c_.ewmh()->_NET_WM_PID));
+    return raw.ok() ? XRead<pid_t>::of(pid_t(*raw.value)) : XRead<pid_t>::fail(raw.status);
+}
+
+XRead<QString> ClientReader::title(xcb_window_t window)
+{
+    Requests r{c_};
+    auto netName = r.ask(window, c_.ewmh()->_NET_WM_NAME);
+    auto wmName = r.ask(window, XCB_ATOM_WM_NAME);
+    auto preferred = r.netName(netName);
+    return firstOf(preferred, r.wmName(wmName));
+}
+
+XRead<ClientState> ClientReader::state(xcb_window_t window)
+{
+    Requests r{c_};
+    return r.state(r.ask(window, c_.ewmh()->_NET_WM_STATE));
+}
+
+XRead<WindowType> ClientReader::type(xcb_window_t window)
+{
+    Requests r{c_};
+    return r.type(r.ask(window, c_.ewmh()->_NET_WM_WINDOW_TYPE));
+}
+
+XRead<xcb_window_t> ClientReader::transientFor(xcb_window_t window)
+{
+    Requests r{c_};
+    return r.cardinal(r.ask(window, XCB_ATOM_WM_TRANSIENT_FOR), XCB_ATOM_WINDOW);
+}
+
+XRead<uint32_t> ClientReader::desktop(xcb_window_t window)
+{
+    Requests r{c_};
+    return r.cardinal(r.ask(window, c_.ewmh()->_NET_WM_DESKTOP));
+}
+
+XRead<AllowedActions> ClientReader::allowedActions(xcb_window_t window)
+{
+    Requests r{c_};
+    return r.allowed(r.ask(window, c_.ewmh()->_NET_WM_ALLOWED_ACTIONS));
+}
+
+XRead<QRectF> ClientReader::frame(xcb_window_t window)
+{
+    Requests r{c_};
+    auto geometry = xcb_get_geometry(c_.xcb(), window);
+    auto origin = xcb_translate_coordinates(c_.xcb(), window, c_.root(), 0, 0);
+    return r.frame(geometry, origin, r.ask(window, c_.ewmh()->_NET_FRAME_EXTENTS));
+}
+
+XRead<double> ClientReader::opacity(xcb_window_t window)
+{
+    Requests r{c_};
+    return r.opacity(r.ask(window, c_.atom("_NET_WM_WINDOW_OPACITY")));
+}
+
+XRead<bool> ClientReader::viewable(xcb_window_t window)
+{
+    Requests r{c_};
+    return r.viewable(xcb_get_window_attributes(c_.xcb(), window));
+}
+
+XRead<WmClass> ClientReader::wmClass(xcb_window_t window)
+{
+    Requests r{c_};
+    return r.wmClass(r.ask(window, XCB_ATOM_WM_CLASS));
+}
+
+XRead<QImage> ClientReader::icon(xcb_window_t window, int side)
+{
+    Requests r{c_};
+    auto raw = r.list(r.ask(window, c_.ewmh()->_NET_WM_ICON, kIconPropertyLength), XCB_ATOM_CARDINAL);
+    if (!raw.ok())
+        return XRead<QImage>::fail(raw.status);
+    QImage image = IconImage::closest(*raw.value, side);
+    return image.isNull() ? XRead<QImage>::fail(XStatus::noValue) : XRead<QImage>::of(std::move(image));
+}
+
+ClientReader::Cookies ClientReader::request(xcb_window_t window)
+{
+    Requests r{c_};
+    const xcb_ewmh_connection_t* e = c_.ewmh();
+    Cookies k;
+    k.pid = r.ask(window, e->_NET_WM_PID);
+    k.netName = r.ask(window, e->_NET_WM_NAME);
+    k.wmName = r.ask(window, XCB_ATOM_WM_NAME);
+    k.state = r.ask(window, e->_NET_WM_STATE);
+    k.type = r.ask(window, e->_NET_WM_WINDOW_TYPE);
+    k.transient = r.ask(window, XCB_ATOM_WM_TRANSIENT_FOR);
+    k.desktop = r.ask(window, e->_NET_WM_DESKTOP);
+    k.allowed = r.ask(window, e->_NET_WM_ALLOWED_ACTIONS);
+    k.extents = r.ask(window, e->_NET_FRAME_EXTENTS);
+    k.opacity = r.ask(window, c_.atom("_NET_WM_WINDOW_OPACITY"));
+    k.wmClass = r.ask(window, XCB_ATOM_WM_CLASS);
+    k.geometry = xcb_get_geometry(c_.xcb(), window);
+    k.origin = xcb_translate_coordinates(c_.xcb(), window, c_.root(), 0, 0);
+    k.attributes = xcb_get_window_attributes(c_.xcb(), window);
+    return k;
+}
+
+ClientInfo ClientReader::collect(xcb_window_t window, const Cookies& k)
+{
+    // Every cookie is answered, also for a window that has gone, so none is left behind.
+    Requests r{c_};
+    ClientInfo info;
+    info.window = window;
+    auto pid = r.cardinal(k.pid);
+    auto title = firstOf(r.netName(k.netName), r.wmName(k.wmName));
+    auto state = r.state(k.state);
+    auto type = r.type(k.type);
+    auto transient = r.cardinal(k.transient, XCB_ATOM_WINDOW);
+    auto desktop = r.cardinal(k.desktop);
+    auto allowed = r.allowed(k.allowed);
+    auto opacity = r.opacity(k.opacity);
+    auto wmClass = r.wmClass(k.wmClass);
+    auto frame = r.frame(k.geometry, k.origin, k.extents);
+    auto viewable = r.viewable(k.attributes);
+    info.exists = viewable.status != XStatus::badWindow;
+    if (pid.ok())
+        info.pid = pid_t(*pid.value);
+    info.title = title.value;
+    info.state = state.value.value_or(ClientState{});
+    info.type = type.value.value_or(WindowType::none);
+    info.transientFor = transient.value;
+    info.desktop = desktop.value;
+    info.allowed = allowed.value.value_or(AllowedActions{});
+    info.opacity = opacity.value;
+    info.wmClass = wmClass.value;
+    info.frame = frame.value;
+    info.viewable = viewable.value.value_or(false);
+    return info;
+}
+
+QList<ClientInfo> ClientReader::describe(const QList<xcb_window_t>& windows)
+{
+    QList<Cookies> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t window : windows)
+        cookies.append(request(window));
+    QList<ClientInfo> result;
+    result.reserve(windows.size());
+    for (qsizetype i = 0; i < windows.size(); ++i)
+        result.append(collect(windows[i], cookies[i]));
+    return result;
+}
+
+} // namespace platform::x11

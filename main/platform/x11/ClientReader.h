@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/x11/ClientInfo.h"
+#include "platform/x11/Connection.h"
+#include "platform/x11/XRead.h"
+
+#include <QImage>
+
+namespace platform::x11 {
+
+// Reads the window manager's view of the desktop (EWMH and ICCCM properties).
+// Every read is one round trip; describe() asks for many windows at once.
+class ClientReader {
+public:
+    explicit ClientReader(Connection& connection) : c_(connection) {}
+
+    // Managed clients, bottom to top.
+    XRead<QList<xcb_window_t>> clientListStacking();
+    // Managed clients, in the order they were mapped.
+    XRead<QList<xcb_window_t>> clientList();
+    XRead<xcb_window_t> activeWindow();
+    XRead<uint32_t> currentDesktop();
+    XRead<uint32_t> numberOfDesktops();
+
+    XRead<pid_t> pid(xcb_window_t window);
+    // _NET_WM_NAME, else WM_NAME.
+    XRead<QString> title(xcb_window_t window);
+    XRead<ClientState> state(xcb_window_t window);
+    XRead<WindowType> type(xcb_window_t window);
+    XRead<xcb_window_t> transientFor(xcb_window_t window);
+    XRead<uint32_t> desktop(xcb_window_t window);
+    XRead<AllowedActions> allowedActions(xcb_window_t window);
+    // The frame (decorations included) in screen coordinates, y up from the bottom of the main screen.
+    XRead<QRectF> frame(xcb_window_t window);
+    XRead<double> opacity(xcb_window_t window);
+    XRead<bool> viewable(xcb_window_t window);
+    XRead<WmClass> wmClass(xcb_window_t window);
+    // The _NET_WM_ICON image closest to `side` pixels square.
+    XRead<QImage> icon(xcb_window_t window, int side);
+
+    // All of the above but the icon, for every window, in the order given.
+    QList<ClientInfo> describe(const QList<xcb_window_t>& windows);
+
+private:
+    struct Cookies;
+    Cookies request(xcb_window_t window);
+    ClientInfo collect(xcb_window_t window, const Cookies& cookies);
+
+    Connection& c_;
+};
+
+} // namespace platform::x11

@@ -1,0 +1,53 @@
+#include "platform/x11/DesktopEntry.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace platform::x11 {
+
+namespace {
+// Desktop files are a few kilobytes; a larger one is not read.
+constexpr qint64 kLargestFile = 256 * 1024;
+const QByteArray kGroup = QByteArrayLiteral("[Desktop Entry]");
+} // namespace
+
+std::optional<DesktopEntry> DesktopEntry::load(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestFile)
+        return std::nullopt;
+    return parse(path, file.read(kLargestFile));
+}
+
+std::optional<DesktopEntry> DesktopEntry::parse(const QString& path, const QByteArray& contents)
+{
+    DesktopEntry entry;
+    entry.path = path;
+    entry.id = QFileInfo(path).completeBaseName();
+    bool inGroup = false;
+    bool sawGroup = false;
+    for (const QByteArray& raw : contents.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == kGroup;
+            sawGroup |= inGroup;
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inGroup || equals <= 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QString value = QString::fromUtf8(line.mid(equals + 1).trimmed());
+        if (key == "Name")
+            entry.name = value;
+        else if (key == "Icon")
+            entry.icon = value;
+        else if (key == "StartupWMClass")
+            entry.startupWmClass = value;
+    }
+    if (!sawGroup)
+        return std::nullopt;
+    return entry;
+}
+
+} // namespace platform::x11

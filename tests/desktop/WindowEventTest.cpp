@@ -1,0 +1,64 @@
+#include "desktop/support/DesktopTest.h"
+
+#include "desktop/support/Deadline.h"
+
+#include "platform/x11/ClientReader.h"
+#include "platform/x11/WindowEvent.h"
+#include "platform/x11/WindowRequests.h"
+
+#include <poll.h>
+
+using namespace platform::x11;
+
+// Reads the code-under-test connection's events the way a run loop would.
+class WindowEventTest : public DesktopTest {
+protected:
+    // Waits for `wanted` among the decoded events, keeping all decoded events seen.
+    bool waitForEvent(const WindowEvent& wanted)
+    {
+        const Deadline deadline(VirtualDesktop::kWait);
+        for (;;) {
+            while (auto event = connection().pollEvent()) {
+                auto decoded = WindowEvents::decode(connection(), *event);
+                if (decoded && *decoded == wanted)
+                    return true;
+            }
+            if (deadline.passed())
+                return false;
+            pollfd p{connection().fd(), POLLIN, 0};
+            poll(&p, 1, deadline.remainingMs());
+        }
+    }
+};
+
+TEST_F(WindowEventTest, RootChangesAreDecoded)
+{
+    WindowEvents::watchRoot(connection());
+    const xcb_window_t root = connection().root();
+    auto window = managedWindow({.title = "new"});
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(waitForEvent({WindowEvent::Kind::clientListChanged, root}));
+    EXPECT_TRUE(waitForEvent({WindowEvent::Kind::activeWindowChanged, root}));
+
+    WindowRequests(connection()).switchDesktop(1);
+    EXPECT_TRUE(waitForEvent({WindowEvent::Kind::currentDesktopChanged, root}));
+}
+
+TEST_F(WindowEventTest, ClientChangesAreDecoded)
+{
+    auto window = managedWindow({.title = "before"});
+    ASSERT_TRUE(window);
+    const xcb_window_t id = window->id();
+    WindowEvents::watchClient(connection(), id);
+    // Watch, then read: once the read is answered, later changes are reported.
+    EXPECT_EQ(ClientReader(connection()).title(id).value, QStringLiteral("before"));
+
+    window->setTitle("after");
+    EXPECT_TRUE(waitForEvent({WindowEvent::Kind::titleChanged, id}));
+
+    WindowRequests(connection()).iconify(id);
+    EXPECT_TRUE(waitForEvent({WindowEvent::Kind::stateChanged, id}));
+
+    window->destroy();
+    EXPECT_TRUE(waitForEvent({WindowEvent::Kind::destroyed, id}));
+}

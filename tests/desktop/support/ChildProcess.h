@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+#include <sys/types.h>
+
+// A program a desktop test starts and stops again. The destructor stops it.
+class ChildProcess {
+public:
+    // `environment` is added to this process's own; `passFd` (when not -1) is given to the
+    // child as file descriptor 3. Null when the program cannot be started.
+    static std::unique_ptr<ChildProcess> start(const QStringList& command,
+                                               const QHash<QByteArray, QByteArray>& environment = {},
+                                               int passFd = -1);
+    ~ChildProcess();
+
+    pid_t pid() const { return pid_; }
+    // Ends it: a polite signal first, then, when it lingers past the deadline, a kill.
+    void stop(double seconds = 3.0);
+    // True when it ended by itself before the deadline.
+    bool waitForExit(double seconds);
+
+private:
+    ChildProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+    void reap();
+
+    pid_t pid_;
+    int pidfd_;
+    bool reaped_ = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+
+// A point in real time by which a desktop test's wait must have succeeded.
+class Deadline {
+public:
+    explicit Deadline(double seconds)
+        : end_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(seconds)))
+    {
+    }
+    bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+    // Milliseconds left, at least 0, for poll().
+    int remainingMs() const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+        return left.count() > 0 ? int(left.count()) : 0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};

@@ -1,0 +1,212 @@
+#include "desktop/support/VirtualDesktop.h"
+
+#include "desktop/support/Deadline.h"
+
+#include "platform/x11/ClientReader.h"
+#include "platform/x11/WindowEvent.h"
+
+#include <xcb/xtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+using platform::x11::ClientInfo;
+using platform::x11::ClientReader;
+using platform::x11::Connection;
+
+namespace {
+constexpr const char* kScreen = "1280x800x24";
+constexpr int kFirstDisplay = 100;
+constexpr int kDisplaySpread = 20000;
+constexpr int kDisplayAttempts = 20;
+constexpr const char* kReadyProperty = "_PAVRELLE_WM_READY";
+const QByteArray kDisplayVariable = QByteArrayLiteral("DISPLAY");
+
+// Reads the display number Xvfb writes when it is ready for clients.
+std::optional<QByteArray> readDisplayNumber(int fd, const Deadline& deadline)
+{
+    QByteArray text;
+    while (!text.endsWith('\n')) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, deadline.remainingMs()) <= 0)
+            return std::nullopt;
+        char buffer[16];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return std::nullopt;
+        text.append(buffer, n);
+    }
+    return text.trimmed();
+}
+} // namespace
+
+std::unique_ptr<VirtualDesktop> VirtualDesktop::start()
+{
+    std::unique_ptr<VirtualDesktop> desktop(new VirtualDesktop);
+    if (!desktop->startServer() || !desktop->startWindowManager())
+        return nullptr;
+    return desktop;
+}
+
+VirtualDesktop::~VirtualDesktop()
+{
+    connection_.reset();
+    if (windowManager_)
+        windowManager_->stop();
+    if (server_)
+        server_->stop();
+}
+
+bool VirtualDesktop::startServer()
+{
+    // Tests run side by side: each tries display numbers from its own starting point, and
+    // Xvfb refuses one that another server holds.
+    const int first = kFirstDisplay + int(getpid() % kDisplaySpread);
+    for (int attempt = 0; attempt < kDisplayAttempts && display_.isEmpty(); ++attempt) {
+        const QByteArray candidate = ':' + QByteArray::number(first + attempt);
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        server_ = ChildProcess::start({QStringLiteral("Xvfb"), QString::fromLatin1(candidate), QStringLiteral("-displayfd"),
+                                       QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                       QLatin1String(kScreen), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                       QStringLiteral("-noreset")},
+                                      {}, fds[1]);
+        close(fds[1]);
+        auto number = server_ ? readDisplayNumber(fds[0], Deadline(kWait)) : std::nullopt;
+        close(fds[0]);
+        if (number)
+            display_ = ':' + *number;
+        else
+            server_.reset();
+    }
+    if (display_.isEmpty())
+        return false;
+    connection_ = Connection::open(display_);
+    if (!connection_)
+        return false;
+    platform::x11::WindowEvents::watchRoot(*connection_);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_->xcb(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
+    connection_->flush();
+    return true;
+}
+
+bool VirtualDesktop::startWindowManager()
+{
+    // Openbox runs its start-up command once it manages windows; the command marks the root.
+    windowManager_ = launch({QStringLiteral("openbox"), QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
+                             QStringLiteral(PAVRELLE_OPENBOX_RC), QStringLiteral("--startup"),
+                             QStringLiteral("xprop -root -f %1 32c -set %1 1").arg(QLatin1String(kReadyProperty))});
+    if (!windowManager_)
+        return false;
+    const xcb_atom_t ready = connection_->atom(kReadyProperty);
+    return waitUntil([&] {
+        const auto cookie = xcb_get_property(connection_->xcb(), 0, connection_->root(), ready, XCB_ATOM_CARDINAL, 0, 1);
+        platform::x11::XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_->xcb(), cookie, nullptr));
+        return reply && reply->type == XCB_ATOM_CARDINAL;
+    });
+}
+
+std::unique_ptr<ChildProcess> VirtualDesktop::launch(const QStringList& command)
+{
+    return ChildProcess::start(command, {{kDisplayVariable, display_}});
+}
+
+void VirtualDesktop::watchClients()
+{
+    ClientReader reader(*connection_);
+    for (xcb_window_t window : reader.clientList().value.value_or(QList<xcb_window_t>{}))
+        platform::x11::WindowEvents::watchClient(*connection_, window);
+}
+
+bool VirtualDesktop::waitUntil(const std::function<bool()>& condition, double seconds)
+{
+    const Deadline deadline(seconds);
+    for (;;) {
+        if (condition())
+            return true;
+        if (connection_->hasFailed() || deadline.passed())
+            return false;
+        // The condition's own round trips may have queued events: take those before
+        // waiting on the socket, which no longer shows them.
+        if (!drainEvents()) {
+            pollfd p{connection_->fd(), POLLIN, 0};
+            poll(&p, 1, deadline.remainingMs());
+            drainEvents();
+        }
+    }
+}
+
+bool VirtualDesktop::drainEvents()
+{
+    bool sawEvent = false;
+    while (auto event = connection_->pollEvent()) {
+        sawEvent = true;
+        auto decoded = platform::x11::WindowEvents::decode(*connection_, *event);
+        if (decoded && decoded->kind == platform::x11::WindowEvent::Kind::clientListChanged)
+            watchClients();
+    }
+    return sawEvent;
+}
+
+std::optional<ClientInfo> VirtualDesktop::waitForClient(const std::function<bool(const ClientInfo&)>& match,
+                                                        double seconds)
+{
+    std::optional<ClientInfo> found;
+    waitUntil(
+        [&] {
+            for (const ClientInfo& client : clients()) {
+                if (match(client)) {
+                    found = client;
+                    return true;
+                }
+            }
+            return false;
+        },
+        seconds);
+    return found;
+}
+
+std::optional<ClientInfo> VirtualDesktop::waitForClientNamed(const QString& instance, double seconds)
+{
+    return waitForClient([&](const ClientInfo& c) { return c.wmClass && c.wmClass->instance == instance; }, seconds);
+}
+
+QList<ClientInfo> VirtualDesktop::clients()
+{
+    ClientReader reader(*connection_);
+    return reader.describe(reader.clientList().value.value_or(QList<xcb_window_t>{}));
+}
+
+xcb_window_t VirtualDesktop::activeWindow()
+{
+    return ClientReader(*connection_).activeWindow().value.value_or(XCB_WINDOW_NONE);
+}
+
+uint32_t VirtualDesktop::currentDesktop()
+{
+    return ClientReader(*connection_).currentDesktop().value.value_or(0);
+}
+
+void VirtualDesktop::press(uint8_t keycode)
+{
+    xcb_test_fake_input(connection_->xcb(), XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    connection_->flush();
+}
+
+void VirtualDesktop::release(uint8_t keycode)
+{
+    xcb_test_fake_input(connection_->xcb(), XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    connection_->flush();
+}
+
+void VirtualDesktop::chord(const QList<uint8_t>& modifiers, uint8_t keycode)
+{
+    for (uint8_t m : modifiers)
+        press(m);
+    press(keycode);
+    release(keycode);
+    for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
+        release(*it);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "desktop/support/ChildProcess.h"
+
+#include "platform/x11/ClientInfo.h"
+#include "platform/x11/Connection.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A private X server (Xvfb) with a window manager (openbox, two desktops), started for one
+// test and stopped with it. Waits end on X events or at their deadline, never on a timer.
+class VirtualDesktop {
+public:
+    // How long a desktop test waits for the server, the window manager or a client.
+    static constexpr double kWait = 10.0;
+
+    // Null when Xvfb or openbox could not be started.
+    static std::unique_ptr<VirtualDesktop> start();
+    ~VirtualDesktop();
+
+    const QByteArray& display() const { return display_; }
+    // The test's own connection, watching the root and every managed client.
+    platform::x11::Connection& x() { return *connection_; }
+
+    // Starts an X client on this desktop.
+    std::unique_ptr<ChildProcess> launch(const QStringList& command);
+    // Waits for a managed client that `match` accepts.
+    std::optional<platform::x11::ClientInfo> waitForClient(const std::function<bool(const platform::x11::ClientInfo&)>& match,
+                                                           double seconds = kWait);
+    std::optional<platform::x11::ClientInfo> waitForClientNamed(const QString& wmClassInstance, double seconds = kWait);
+    // Re-checks `condition` after every X event until it holds or the deadline passes.
+    bool waitUntil(const std::function<bool()>& condition, double seconds = kWait);
+
+    QList<platform::x11::ClientInfo> clients();
+    xcb_window_t activeWindow();
+    uint32_t currentDesktop();
+
+    // Key presses through XTest, by X key code.
+    void press(uint8_t keycode);
+    void release(uint8_t keycode);
+    // Presses the modifiers, taps the key and lets the modifiers go again.
+    void chord(const QList<uint8_t>& modifiers, uint8_t keycode);
+
+private:
+    VirtualDesktop() = default;
+    bool startServer();
+    bool startWindowManager();
+    void watchClients();
+    // True when there were events.
+    bool drainEvents();
+
+    std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<ChildProcess> windowManager_;
+    std::unique_ptr<platform::x11::Connection> connection_;
+    QByteArray display_;
+};
