@@ -107,6 +107,15 @@ bool HotkeyTap::runTapThread(const std::shared_ptr<platform::RunLoopThread>& run
     }
     tap_ = tap;
     host.enable(*tap, true);
+    if (!host.claim(*tap, claimFor(snapshot()))) {
+        host.remove(*tap);
+        host.remove(*priorityArrowTap_);
+        tap_.reset();
+        priorityArrowTap_.reset();
+        std::lock_guard guard(lock_);
+        tapRunLoop_.reset();
+        return false;
+    }
     return true;
 }
 
@@ -171,10 +180,13 @@ bool HotkeyTap::enabled() const
 
 void HotkeyTap::setEnabled(bool enabled)
 {
-    std::lock_guard guard(lock_);
-    enabledFlag_ = enabled;
-    if (!enabled)
-        active_ = false;
+    {
+        std::lock_guard guard(lock_);
+        enabledFlag_ = enabled;
+        if (!enabled)
+            active_ = false;
+    }
+    publishClaim();
 }
 
 bool HotkeyTap::keepOpen() const
@@ -200,6 +212,8 @@ void HotkeyTap::setActive(bool active, SessionNumber session)
             active_ = false;
             sessionLatched_ = false;
         }
+        guard.unlock();
+        publishClaim();
         return;
     }
     const bool wasActive = active_;
@@ -207,6 +221,7 @@ void HotkeyTap::setActive(bool active, SessionNumber session)
     session_ = session;
     const auto runLoop = tapRunLoop_;
     guard.unlock();
+    publishClaim();
     if (wasActive || !runLoop)
         return;
     // Each new session puts a fresh priority tap at the head of its level, after
@@ -220,10 +235,13 @@ void HotkeyTap::setActive(bool active, SessionNumber session)
 
 void HotkeyTap::setSearching(bool searching)
 {
-    std::lock_guard guard(lock_);
-    searching_ = searching;
-    if (searching)
-        sessionLatched_ = true;
+    {
+        std::lock_guard guard(lock_);
+        searching_ = searching;
+        if (searching)
+            sessionLatched_ = true;
+    }
+    publishClaim();
 }
 
 bool HotkeyTap::shouldCommitOnRelease() const
@@ -247,12 +265,16 @@ void HotkeyTap::setBindings(const QList<Binding>& bindings)
         configuredBindings_ = bindings;
     }
     platform::Settings::shared().setBytes(bindingsKey, Binding::encode(bindings));
+    publishClaim();
 }
 
 void HotkeyTap::recordShortcut(Recorder recorder)
 {
-    std::lock_guard guard(lock_);
-    recorder_ = std::move(recorder);
+    {
+        std::lock_guard guard(lock_);
+        recorder_ = std::move(recorder);
+    }
+    publishClaim();
 }
 
 std::optional<HotkeyTap::Match> HotkeyTap::match(int64_t key, uint64_t flags, const QList<Binding>& bindings)
@@ -280,9 +302,28 @@ HotkeyTap::Snapshot HotkeyTap::snapshot() const
 
 void HotkeyTap::endSessionFromTap()
 {
-    std::lock_guard guard(lock_);
-    active_ = false;
-    sessionLatched_ = false;
+    {
+        std::lock_guard guard(lock_);
+        active_ = false;
+        sessionLatched_ = false;
+    }
+    publishClaim();
+}
+
+void HotkeyTap::publishClaim()
+{
+    std::shared_ptr<platform::RunLoopThread> runLoop;
+    {
+        std::lock_guard guard(lock_);
+        runLoop = tapRunLoop_;
+    }
+    if (!runLoop)
+        return;
+    runLoop->async([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (self && self->tap_)
+            TapHost::shared().claim(*self->tap_, claimFor(self->snapshot()));
+    });
 }
 
 void HotkeyTap::send(const Action& action)

@@ -104,6 +104,10 @@ private:
     void send(const Action& action);
     void post(std::function<void()> work);
     void endSessionFromTap();
+    // The keys the taps need to see in this state.
+    static platform::KeyClaim claimFor(const Snapshot& state);
+    // Hands the current claim to the tap host on the tap thread, after the event at hand.
+    void publishClaim();
 
     bool runTapThread(const std::shared_ptr<platform::RunLoopThread>& runLoop, platform::TapLocation location);
     bool installPriorityArrows();

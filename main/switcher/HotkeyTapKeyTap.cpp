@@ -50,6 +50,35 @@ uint64_t modifiersOf(const KeyEvent& event) { return event.flags & HotkeyTapBind
 
 } // namespace
 
+// Outside a session only the bindings (and, for Tab, their backward Shift form) need
+// to reach the taps; while searching also the Command keys that still act; during a
+// session or a recording every key.
+platform::KeyClaim HotkeyTap::claimFor(const Snapshot& state)
+{
+    platform::KeyClaim claim;
+    claim.everyKey = bool(state.recorder) || (state.enabled && state.active && !state.searching);
+    if (!state.enabled)
+        return claim;
+    const auto add = [&](int64_t key, uint64_t flags) {
+        const platform::KeyChord chord{key, flags};
+        if (!claim.chords.contains(chord))
+            claim.chords.append(chord);
+    };
+    for (const Binding& binding : state.bindings) {
+        if (!binding.isLive())
+            continue;
+        add(binding.key, binding.rawFlags);
+        add(binding.key, binding.rawFlags | shift);
+    }
+    if (state.searching) {
+        for (const auto& [key, kind] : commandKeys)
+            add(key, command);
+        for (const auto& [key, kind] : moreSearchCommandKeys)
+            add(key, command);
+    }
+    return claim;
+}
+
 Verdict HotkeyTap::handle(const KeyEvent& event)
 {
     return forgetReleaseWhenPassed(event, decideKeyTap(event), swallowedKeyUps_);

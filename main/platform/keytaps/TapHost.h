@@ -2,6 +2,7 @@
 
 #include "platform/Shared.h"
 #include "platform/dispatch/Dispatcher.h"
+#include "platform/keytaps/KeyClaim.h"
 #include "platform/keytaps/KeyEvent.h"
 
 #include <cstdint>
@@ -47,6 +48,9 @@ public:
     virtual void enable(TapId tap, bool enabled) = 0;
     // Takes the tap out of its chain for good.
     virtual void remove(TapId tap) = 0;
+    // Replaces the keys the tap claims. False when another program holds one of the
+    // chords for itself; the others are claimed all the same.
+    virtual bool claim(TapId tap, const KeyClaim& claim) = 0;
 
     // The modifier flags held right now, from the combined state of all keyboards.
     virtual uint64_t currentFlags() const = 0;

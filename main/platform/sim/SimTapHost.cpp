@@ -1,15 +1,9 @@
 #include "platform/sim/SimTapHost.h"
 
-#include <array>
-
 namespace platform::sim {
 
 namespace {
-
-constexpr std::array<TapLocation, 3> eventPath{TapLocation::hid, TapLocation::session, TapLocation::annotatedSession};
-
 int chainKey(TapLocation location) { return static_cast<int>(location); }
-
 } // namespace
 
 std::optional<TapId> SimTapHost::create(TapLocation location, EventMask mask, std::shared_ptr<RunLoopThread> runLoop,
@@ -17,61 +11,36 @@ std::optional<TapId> SimTapHost::create(TapLocation location, EventMask mask, st
 {
     if (refused_.contains(chainKey(location)) || !trusted_)
         return std::nullopt;
-    const TapId id = nextId_++;
-    taps_.emplace(id, Tap{location, mask, std::move(runLoop), std::move(callback)});
-    chains_[chainKey(location)].prepend(id);
-    return id;
+    return chains_.add(location, mask, std::move(runLoop), std::move(callback));
 }
 
-void SimTapHost::enable(TapId tap, bool enabled)
-{
-    if (auto it = taps_.find(tap); it != taps_.end())
-        it->second.enabled = enabled;
-}
+void SimTapHost::enable(TapId tap, bool enabled) { chains_.setEnabled(tap, enabled); }
 
-void SimTapHost::remove(TapId tap)
+void SimTapHost::remove(TapId tap) { chains_.remove(tap); }
+
+bool SimTapHost::claim(TapId tap, const KeyClaim& claim)
 {
-    auto it = taps_.find(tap);
-    if (it == taps_.end())
-        return;
-    chains_[chainKey(it->second.location)].removeAll(tap);
-    taps_.erase(it);
+    if (!chains_.setClaim(tap, claim))
+        return false;
+    for (const KeyChord& chord : claim.chords)
+        if (heldElsewhere_.contains(chord))
+            return false;
+    return true;
 }
 
 Verdict SimTapHost::inject(const KeyEvent& event)
 {
     noteHardwareState(event);
-    for (TapLocation location : eventPath) {
-        // A callback may add or remove taps; walk the chain as it stood.
-        for (TapId id : chain(location)) {
-            auto it = taps_.find(id);
-            if (it == taps_.end() || !it->second.enabled || !(it->second.mask & eventMaskBit(event.type)))
-                continue;
-            if (deliver(id, event) == Verdict::swallow)
-                return Verdict::swallow;
-        }
-    }
-    return Verdict::pass;
+    return chains_.deliver(event);
 }
 
 void SimTapHost::disable(TapId tap, EventType reason)
 {
-    auto it = taps_.find(tap);
-    if (it == taps_.end())
+    if (!chains_.setEnabled(tap, false))
         return;
-    it->second.enabled = false;
     KeyEvent notice;
     notice.type = reason;
-    deliver(tap, notice);
-}
-
-Verdict SimTapHost::deliver(TapId id, const KeyEvent& event)
-{
-    // Copy what the call needs: the callback may remove its own tap.
-    const Tap tap = taps_.at(id);
-    Verdict verdict = Verdict::pass;
-    tap.runLoop->sync([&] { verdict = tap.callback(event); });
-    return verdict;
+    chains_.deliverTo(tap, notice);
 }
 
 void SimTapHost::noteHardwareState(const KeyEvent& event)
@@ -91,20 +60,11 @@ void SimTapHost::noteHardwareState(const KeyEvent& event)
     }
 }
 
-QList<TapId> SimTapHost::chain(TapLocation location) const { return chains_.value(chainKey(location)); }
-
-bool SimTapHost::isEnabled(TapId tap) const
+void SimTapHost::setHeldElsewhere(const KeyChord& chord, bool held)
 {
-    auto it = taps_.find(tap);
-    return it != taps_.end() && it->second.enabled;
-}
-
-std::optional<TapLocation> SimTapHost::location(TapId tap) const
-{
-    auto it = taps_.find(tap);
-    if (it == taps_.end())
-        return std::nullopt;
-    return it->second.location;
+    heldElsewhere_.removeAll(chord);
+    if (held)
+        heldElsewhere_.append(chord);
 }
 
 void SimTapHost::setRefused(TapLocation location, bool refused)

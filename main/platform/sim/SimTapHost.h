@@ -1,12 +1,9 @@
 #pragma once
 
-#include "platform/keytaps/TapHost.h"
+#include "platform/keytaps/TapChains.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
-
-#include <map>
 
 namespace platform::sim {
 
@@ -19,6 +16,7 @@ public:
                                 Callback callback) override;
     void enable(TapId tap, bool enabled) override;
     void remove(TapId tap) override;
+    bool claim(TapId tap, const KeyClaim& claim) override;
     uint64_t currentFlags() const override { return currentFlags_; }
     bool isKeyDown(int64_t key) const override { return keysDown_.contains(key); }
     KeyRepeatRate keyRepeat() const override { return keyRepeat_; }
@@ -31,9 +29,13 @@ public:
     void disable(TapId tap, EventType reason);
 
     // Taps of one location, head first.
-    QList<TapId> chain(TapLocation location) const;
-    bool isEnabled(TapId tap) const;
-    std::optional<TapLocation> location(TapId tap) const;
+    QList<TapId> chain(TapLocation location) const { return chains_.chain(location); }
+    bool isEnabled(TapId tap) const { return chains_.isEnabled(tap); }
+    std::optional<TapLocation> location(TapId tap) const { return chains_.location(tap); }
+    // The keys the tap claimed last; absent before its first claim.
+    std::optional<KeyClaim> claimOf(TapId tap) const { return chains_.claimOf(tap); }
+    // Makes claims that hold this chord fail, as when another program holds it.
+    void setHeldElsewhere(const KeyChord& chord, bool held);
 
     // Makes creating taps at the location fail, as a missing permission would.
     void setRefused(TapLocation location, bool refused);
@@ -44,25 +46,15 @@ public:
     void setKeyDown(int64_t key, bool down);
 
 private:
-    struct Tap {
-        TapLocation location;
-        EventMask mask;
-        std::shared_ptr<RunLoopThread> runLoop;
-        Callback callback;
-        bool enabled = false;
-    };
-
     void noteHardwareState(const KeyEvent& event);
-    Verdict deliver(TapId id, const KeyEvent& event);
 
-    std::map<TapId, Tap> taps_;
-    QHash<int, QList<TapId>> chains_;
+    TapChains chains_;
     QSet<int> refused_;
+    QList<KeyChord> heldElsewhere_;
     QSet<int64_t> keysDown_;
     uint64_t currentFlags_ = 0;
     KeyRepeatRate keyRepeat_{0.5, 0.083};
     bool trusted_ = true;
-    TapId nextId_ = 1;
 };
 
 } // namespace platform::sim

@@ -1,0 +1,69 @@
+#include "desktop/support/KeyReceiver.h"
+
+#include "desktop/support/Deadline.h"
+#include "desktop/support/VirtualDesktop.h"
+
+#include <poll.h>
+
+using platform::x11::Connection;
+using platform::x11::XReply;
+
+std::unique_ptr<KeyReceiver> KeyReceiver::create(VirtualDesktop& desktop)
+{
+    auto connection = Connection::open(desktop.display());
+    if (!connection)
+        return nullptr;
+    std::unique_ptr<KeyReceiver> receiver(new KeyReceiver(std::move(connection)));
+    Connection& c = *receiver->c_;
+    receiver->window_ = xcb_generate_id(c.xcb());
+    const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_create_window(c.xcb(), XCB_COPY_FROM_PARENT, receiver->window_, c.root(), 0, 0, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    xcb_map_window(c.xcb(), receiver->window_);
+    c.flush();
+    // The window manager maps the window in its own time; focus it once it is viewable.
+    const bool focused = desktop.waitUntil([&] {
+        XReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            c.xcb(), xcb_get_window_attributes(c.xcb(), receiver->window_), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return false;
+        if (receiver->hasFocus())
+            return true;
+        xcb_set_input_focus(c.xcb(), XCB_INPUT_FOCUS_PARENT, receiver->window_, XCB_CURRENT_TIME);
+        c.flush();
+        return receiver->hasFocus();
+    });
+    return focused ? std::move(receiver) : nullptr;
+}
+
+bool KeyReceiver::hasFocus()
+{
+    XReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(c_->xcb(), xcb_get_input_focus(c_->xcb()), nullptr));
+    return focus && focus->focus == window_;
+}
+
+void KeyReceiver::read()
+{
+    while (auto event = c_->pollEvent()) {
+        const uint8_t code = event->response_type & 0x7f;
+        if (code != XCB_KEY_PRESS && code != XCB_KEY_RELEASE)
+            continue;
+        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event.get());
+        received_.append(Key{code == XCB_KEY_PRESS, key->detail, key->state});
+    }
+}
+
+bool KeyReceiver::waitFor(const Key& key, double seconds)
+{
+    const Deadline deadline(seconds);
+    for (;;) {
+        read();
+        if (received_.contains(key))
+            return true;
+        if (deadline.passed() || c_->hasFailed())
+            return false;
+        pollfd p{c_->fd(), POLLIN, 0};
+        poll(&p, 1, deadline.remainingMs());
+    }
+}

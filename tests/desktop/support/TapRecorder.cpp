@@ -1,0 +1,37 @@
+#include "desktop/support/TapRecorder.h"
+
+#include <chrono>
+
+platform::TapHost::Callback TapRecorder::callback()
+{
+    return [this](const platform::KeyEvent& event) {
+        {
+            std::lock_guard guard(lock_);
+            received_.append(event);
+        }
+        changed_.notify_all();
+        return decide_(event);
+    };
+}
+
+bool TapRecorder::waitFor(const platform::KeyEvent& event, double seconds)
+{
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, std::chrono::duration<double>(seconds), [&] { return received_.contains(event); });
+}
+
+QList<platform::KeyEvent> TapRecorder::received() const
+{
+    std::lock_guard guard(lock_);
+    return received_;
+}
+
+platform::KeyEvent keyEvent(platform::EventType type, int64_t key, uint64_t flags, const QString& characters)
+{
+    platform::KeyEvent event;
+    event.type = type;
+    event.key = key;
+    event.flags = flags;
+    event.charactersIgnoringModifiers = characters;
+    return event;
+}

@@ -1,0 +1,94 @@
+#include "HotkeyTapFixture.h"
+
+using platform::KeyChord;
+using platform::KeyClaim;
+
+// The keys the taps claim from the desktop in each state, so that a desktop which
+// hands keys to a tap only when claimed still brings every key the taps act on.
+class HotkeyTapClaimTest : public HotkeyTapFixture {
+protected:
+    void SetUp() override { start(); }
+
+    KeyClaim claim()
+    {
+        settle();
+        const auto keyTap = host.chain(platform::TapLocation::annotatedSession).value(0);
+        return host.claimOf(keyTap).value_or(KeyClaim{{}, true});
+    }
+};
+
+namespace {
+const QList<KeyChord> commandTabChords{{HotkeyTapKey::tab, commandFlag}, {HotkeyTapKey::tab, commandFlag | shiftFlag}};
+}
+
+TEST_F(HotkeyTapClaimTest, IdleTheLiveBindingsAndTheirShiftFormsAreClaimed)
+{
+    EXPECT_EQ(claim(), (KeyClaim{commandTabChords, false}));
+
+    useBindings({tabBinding(optionFlag), tabBinding(controlFlag, false), tabBinding(shiftFlag),
+                 HotkeyTap::Binding{Key::space, controlFlag | shiftFlag, QStringLiteral("Space"), true}});
+    EXPECT_EQ(claim(), (KeyClaim{{{Key::tab, optionFlag},
+                                  {Key::tab, optionFlag | shiftFlag},
+                                  {Key::space, controlFlag | shiftFlag}},
+                                 false}));
+}
+
+TEST_F(HotkeyTapClaimTest, ASessionClaimsEveryKeyUntilItEnds)
+{
+    keyboard.hold(commandFlag);
+    keyboard.press(Key::tab);
+    EXPECT_TRUE(claim().everyKey);
+    keyboard.release(Key::tab);
+    keyboard.lift(commandFlag);
+    EXPECT_EQ(claim(), (KeyClaim{commandTabChords, false}));
+
+    openSession();
+    tap->setActive(false, 2);
+    EXPECT_EQ(claim(), (KeyClaim{commandTabChords, false})) << "the controller ended the session";
+
+    openSession();
+    keyboard.press(Key::escape);
+    EXPECT_FALSE(claim().everyKey) << "Escape ended the session";
+
+    openSession();
+    tap->setEnabled(false);
+    EXPECT_EQ(claim(), KeyClaim{}) << "with monitoring off nothing is claimed";
+}
+
+TEST_F(HotkeyTapClaimTest, SearchingGivesTheKeysBackButTheBindingsAndCommandKeys)
+{
+    openSession();
+    tap->setSearching(true);
+    QList<KeyChord> chords = commandTabChords;
+    for (int64_t key : {Key::w, Key::m, Key::h, Key::q, Key::t, Key::p})
+        chords.append({key, commandFlag});
+    EXPECT_EQ(claim(), (KeyClaim{chords, false}));
+
+    tap->setSearching(false);
+    EXPECT_TRUE(claim().everyKey);
+}
+
+TEST_F(HotkeyTapClaimTest, RecordingClaimsEveryKeyEvenWithMonitoringOff)
+{
+    tap->setEnabled(false);
+    tap->recordShortcut([](std::optional<HotkeyTap::Binding>) {});
+    EXPECT_EQ(claim(), (KeyClaim{{}, true}));
+    tap->recordShortcut({});
+    EXPECT_EQ(claim(), KeyClaim{});
+}
+
+TEST_F(HotkeyTapClaimTest, AChordAnotherProgramHoldsMakesTheStartFail)
+{
+    host.setHeldElsewhere({Key::tab, commandFlag}, true);
+    const auto keyTaps = host.chain(platform::TapLocation::annotatedSession);
+    const auto arrowTaps = host.chain(platform::TapLocation::hid);
+    auto second = std::make_shared<HotkeyTap>();
+
+    EXPECT_FALSE(second->start("annotated"));
+    EXPECT_EQ(host.chain(platform::TapLocation::annotatedSession), keyTaps) << "the failed start left no tap";
+    EXPECT_EQ(host.chain(platform::TapLocation::hid), arrowTaps);
+    EXPECT_EQ(log().messages("tap").last(), "key monitoring could not start (annotated); accessibility trusted: true");
+
+    host.setHeldElsewhere({Key::tab, commandFlag}, false);
+    EXPECT_TRUE(second->start("annotated"));
+}
