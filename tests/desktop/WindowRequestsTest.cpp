@@ -3,23 +3,9 @@
 #include "platform/x11/ClientReader.h"
 #include "platform/x11/WindowRequests.h"
 
-#include <xcb/xcb_ewmh.h>
-
 using namespace platform::x11;
 
-class WindowRequestsTest : public DesktopTest {
-protected:
-    // Moves the window to another desktop than the current one, where it is not shown.
-    void moveAway(xcb_window_t window, uint32_t number)
-    {
-        xcb_ewmh_request_change_wm_desktop(connection().ewmh(), connection().screenNumber(), window, number,
-                                           XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
-        connection().flush();
-        ClientReader reader(connection());
-        ASSERT_TRUE(desktop().waitUntil(
-            [&] { return reader.desktop(window).value == number && !reader.viewable(window).value.value_or(true); }));
-    }
-};
+class WindowRequestsTest : public DesktopTest {};
 
 TEST_F(WindowRequestsTest, ActivateRaisesAndFocusesTheWindow)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/x11/ClientReader.h"
 
+#include <xcb/xcb_ewmh.h>
+
 #include <algorithm>
 
 using platform::x11::ClientReader;
@@ -32,4 +34,14 @@ std::unique_ptr<TestWindow> DesktopTest::managedWindow(const TestWindow::Spec& s
         return std::all_of(states.begin(), states.end(), [&](xcb_atom_t a) { return present.contains(a); });
     });
     return managed ? std::move(window) : nullptr;
+}
+
+void DesktopTest::moveAway(xcb_window_t window, uint32_t number)
+{
+    xcb_ewmh_request_change_wm_desktop(connection().ewmh(), connection().screenNumber(), window, number,
+                                       XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    connection().flush();
+    ClientReader reader(connection());
+    ASSERT_TRUE(desktop().waitUntil(
+        [&] { return reader.desktop(window).value == number && !reader.viewable(window).value.value_or(true); }));
 }

@@ -130,12 +130,18 @@ bool VirtualDesktop::waitUntil(const std::function<bool()>& condition, double se
             return false;
         // The condition's own round trips may have queued events: take those before
         // waiting on the socket, which no longer shows them.
-        if (!drainEvents()) {
-            pollfd p{connection_->fd(), POLLIN, 0};
-            poll(&p, 1, deadline.remainingMs());
-            drainEvents();
+        const bool ranWork = runWork_ && runWork_();
+        if (!drainEvents() && !ranWork) {
+            pollfd p[2] = {{connection_->fd(), POLLIN, 0}, {workFd_, POLLIN, 0}};
+            poll(p, workFd_ >= 0 ? 2 : 1, deadline.remainingMs());
         }
     }
+}
+
+void VirtualDesktop::alsoRun(int fd, std::function<bool()> run)
+{
+    workFd_ = fd;
+    runWork_ = std::move(run);
 }
 
 bool VirtualDesktop::drainEvents()

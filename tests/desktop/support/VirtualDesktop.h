@@ -30,8 +30,12 @@ public:
     std::optional<platform::x11::ClientInfo> waitForClient(const std::function<bool(const platform::x11::ClientInfo&)>& match,
                                                            double seconds = kWait);
     std::optional<platform::x11::ClientInfo> waitForClientNamed(const QString& wmClassInstance, double seconds = kWait);
-    // Re-checks `condition` after every X event until it holds or the deadline passes.
+    // Re-checks `condition` after every X event, and after work arriving on `alsoRun`'s file
+    // descriptor has been run, until it holds or the deadline passes.
     bool waitUntil(const std::function<bool()>& condition, double seconds = kWait);
+    // Work for the test's thread (the main queue of the test dispatcher): `run` is called when
+    // `fd` becomes readable and returns whether there was work.
+    void alsoRun(int fd, std::function<bool()> run);
 
     QList<platform::x11::ClientInfo> clients();
     xcb_window_t activeWindow();
@@ -55,4 +59,6 @@ private:
     std::unique_ptr<ChildProcess> windowManager_;
     std::unique_ptr<platform::x11::Connection> connection_;
     QByteArray display_;
+    int workFd_ = -1;
+    std::function<bool()> runWork_;
 };

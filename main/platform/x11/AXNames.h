@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+namespace platform::x11 {
+
+// The accessibility names the X11 elements answer to.
+namespace AXNames {
+inline const QString role = QStringLiteral("AXRole");
+inline const QString subrole = QStringLiteral("AXSubrole");
+inline const QString title = QStringLiteral("AXTitle");
+inline const QString windows = QStringLiteral("AXWindows");
+inline const QString children = QStringLiteral("AXChildren");
+inline const QString parent = QStringLiteral("AXParent");
+inline const QString focusedWindow = QStringLiteral("AXFocusedWindow");
+inline const QString mainWindow = QStringLiteral("AXMainWindow");
+inline const QString focusedApplication = QStringLiteral("AXFocusedApplication");
+inline const QString frontmost = QStringLiteral("AXFrontmost");
+inline const QString hidden = QStringLiteral("AXHidden");
+inline const QString minimized = QStringLiteral("AXMinimized");
+inline const QString main = QStringLiteral("AXMain");
+inline const QString focused = QStringLiteral("AXFocused");
+inline const QString closeButton = QStringLiteral("AXCloseButton");
+inline const QString position = QStringLiteral("AXPosition");
+inline const QString size = QStringLiteral("AXSize");
+
+inline const QString applicationRole = QStringLiteral("AXApplication");
+inline const QString windowRole = QStringLiteral("AXWindow");
+inline const QString buttonRole = QStringLiteral("AXButton");
+inline const QString systemWideRole = QStringLiteral("AXSystemWide");
+inline const QString standardWindow = QStringLiteral("AXStandardWindow");
+inline const QString dialog = QStringLiteral("AXDialog");
+inline const QString floatingWindow = QStringLiteral("AXFloatingWindow");
+inline const QString closeButtonSubrole = QStringLiteral("AXCloseButton");
+
+inline const QString raise = QStringLiteral("AXRaise");
+inline const QString press = QStringLiteral("AXPress");
+
+inline const QString windowCreated = QStringLiteral("AXWindowCreated");
+inline const QString focusedWindowChanged = QStringLiteral("AXFocusedWindowChanged");
+inline const QString mainWindowChanged = QStringLiteral("AXMainWindowChanged");
+inline const QString elementDestroyed = QStringLiteral("AXUIElementDestroyed");
+inline const QString titleChanged = QStringLiteral("AXTitleChanged");
+inline const QString windowMiniaturized = QStringLiteral("AXWindowMiniaturized");
+inline const QString windowDeminiaturized = QStringLiteral("AXWindowDeminiaturized");
+} // namespace AXNames
+
+} // namespace platform::x11

@@ -1,0 +1,348 @@
+#include "platform/x11/X11Accessibility.h"
+
+#include "platform/x11/AXNames.h"
+#include "platform/x11/ClientReader.h"
+#include "platform/x11/ProcessInfo.h"
+#include "platform/x11/ThreadConnection.h"
+#include "platform/x11/WindowElement.h"
+#include "platform/x11/WindowRequests.h"
+#include "platform/x11/X11Observer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace platform::x11 {
+
+namespace {
+
+using Kind = WindowElement::Kind;
+// The middle word of a remote token.
+constexpr uint32_t kTokenMagic = 0x636f636f;
+
+AXRead value(AXValue v)
+{
+    return {AXError::success, std::move(v)};
+}
+
+AXRead failed(AXError error)
+{
+    return {error, std::nullopt};
+}
+
+bool processExists(pid_t pid)
+{
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// The process's managed windows; front to back when `frontToBack`, else in the order managed.
+QList<ClientInfo> windowsOf(Connection& c, pid_t pid, bool frontToBack)
+{
+    ClientReader reader(c);
+    QList<xcb_window_t> ids = (frontToBack ? reader.clientListStacking() : reader.clientList())
+                                  .value.value_or(QList<xcb_window_t>{});
+    if (frontToBack)
+        std::reverse(ids.begin(), ids.end());
+    QList<ClientInfo> windows = reader.describe(ids);
+    windows.removeIf([pid](const ClientInfo& w) { return !w.exists || w.pid != pid; });
+    return windows;
+}
+
+QString subroleOf(const ClientInfo& w)
+{
+    if (w.isStandard())
+        return AXNames::standardWindow;
+    if (w.type == WindowType::dialog || w.transientFor || w.state.modal)
+        return AXNames::dialog;
+    return AXNames::floatingWindow;
+}
+
+AXRead copySystemWide(Connection& c, const QString& attribute)
+{
+    if (attribute == AXNames::role)
+        return value(AXNames::systemWideRole);
+    if (attribute != AXNames::focusedApplication)
+        return failed(AXError::attributeUnsupported);
+    ClientReader reader(c);
+    auto active = reader.activeWindow();
+    if (!active.ok() || *active.value == XCB_WINDOW_NONE)
+        return failed(AXError::noValue);
+    auto pid = reader.pid(*active.value);
+    return pid.ok() ? value(WindowElement::application(*pid.value)) : failed(AXError::noValue);
+}
+
+AXRead copyApplication(Connection& c, pid_t pid, const QString& attribute)
+{
+    if (!processExists(pid))
+        return failed(AXError::invalidUIElement);
+    if (attribute == AXNames::role)
+        return value(AXNames::applicationRole);
+    if (attribute == AXNames::title) {
+        auto name = ProcessInfo::commandName(pid);
+        return name ? value(*name) : failed(AXError::noValue);
+    }
+    ClientReader reader(c);
+    const xcb_window_t active = reader.activeWindow().value.value_or(XCB_WINDOW_NONE);
+    const uint32_t desktop = reader.currentDesktop().value.value_or(0);
+    const QList<ClientInfo> windows = windowsOf(c, pid, true);
+    if (attribute == AXNames::windows || attribute == AXNames::children) {
+        QList<Element> shown;
+        for (const ClientInfo& w : windows) {
+            if (w.isOnDesktop(desktop))
+                shown.append(WindowElement::window(pid, w.window));
+        }
+        return value(shown);
+    }
+    if (attribute == AXNames::focusedWindow || attribute == AXNames::mainWindow) {
+        // The active window when it is this application's and shown here, else the one it used last.
+        auto it = std::find_if(windows.begin(), windows.end(),
+                               [&](const ClientInfo& w) { return w.window == active && w.isOnDesktop(desktop); });
+        if (it == windows.end())
+            it = std::find_if(windows.begin(), windows.end(), [&](const ClientInfo& w) { return w.isOnDesktop(desktop); });
+        return it != windows.end() ? value(WindowElement::window(pid, it->window)) : failed(AXError::noValue);
+    }
+    if (attribute == AXNames::frontmost)
+        return value(std::any_of(windows.begin(), windows.end(), [&](const ClientInfo& w) { return w.window == active; }));
+    if (attribute == AXNames::hidden) {
+        return value(!windows.isEmpty()
+                     && std::all_of(windows.begin(), windows.end(), [](const ClientInfo& w) { return w.state.hidden; }));
+    }
+    return failed(AXError::attributeUnsupported);
+}
+
+AXRead copyWindow(Connection& c, const WindowElement& e, const QString& attribute)
+{
+    ClientReader reader(c);
+    const ClientInfo w = reader.describe({e.window()}).value(0);
+    if (!w.exists)
+        return failed(AXError::invalidUIElement);
+    if (attribute == AXNames::role)
+        return value(AXNames::windowRole);
+    if (attribute == AXNames::subrole)
+        return value(subroleOf(w));
+    if (attribute == AXNames::title)
+        return value(w.title.value_or(QString()));
+    if (attribute == AXNames::minimized)
+        return value(w.state.hidden);
+    if (attribute == AXNames::main || attribute == AXNames::focused)
+        return value(reader.activeWindow().value == e.window());
+    if (attribute == AXNames::closeButton)
+        return w.allowed.close ? value(WindowElement::closeButton(e.pid(), e.window())) : failed(AXError::noValue);
+    if (attribute == AXNames::children) {
+        QList<Element> children;
+        if (w.allowed.close)
+            children.append(WindowElement::closeButton(e.pid(), e.window()));
+        return value(children);
+    }
+    if (attribute == AXNames::parent)
+        return value(WindowElement::application(e.pid()));
+    if (attribute == AXNames::position || attribute == AXNames::size) {
+        if (!w.frame)
+            return failed(AXError::noValue);
+        // Element positions count from the top left of the main screen, as the window list's bounds do.
+        const double top = c.rootSize().height() - (w.frame->y() + w.frame->height());
+        if (attribute == AXNames::position)
+            return value(QPointF(w.frame->x(), top));
+        return value(w.frame->size());
+    }
+    return failed(AXError::attributeUnsupported);
+}
+
+AXRead copyCloseButton(Connection& c, const WindowElement& e, const QString& attribute)
+{
+    if (ClientReader(c).viewable(e.window()).status == XStatus::badWindow)
+        return failed(AXError::invalidUIElement);
+    if (attribute == AXNames::role)
+        return value(AXNames::buttonRole);
+    if (attribute == AXNames::subrole)
+        return value(AXNames::closeButtonSubrole);
+    if (attribute == AXNames::parent)
+        return value(WindowElement::window(e.pid(), e.window()));
+    return failed(AXError::attributeUnsupported);
+}
+
+const WindowElement* windowElement(const Element& element)
+{
+    return element.as<WindowElement>();
+}
+
+// The element a command acts on and this thread's connection, or why there is none.
+struct Target {
+    const WindowElement* element;
+    Connection* connection;
+    AXError error;
+};
+
+Target target(const Element& element)
+{
+    const WindowElement* e = windowElement(element);
+    if (!e)
+        return {nullptr, nullptr, AXError::illegalArgument};
+    Connection* c = ThreadConnection::get();
+    return {e, c, c ? AXError::success : AXError::cannotComplete};
+}
+
+template <class T>
+std::optional<T> as(const AXValue& v)
+{
+    if (const T* t = std::get_if<T>(&v))
+        return *t;
+    return std::nullopt;
+}
+
+std::optional<bool> truthOf(const AXValue& v)
+{
+    if (auto b = as<bool>(v))
+        return b;
+    if (auto d = as<double>(v))
+        return *d != 0;
+    return std::nullopt;
+}
+
+} // namespace
+
+Element X11Accessibility::systemWide()
+{
+    return WindowElement::systemWide();
+}
+
+Element X11Accessibility::application(pid_t pid)
+{
+    return WindowElement::application(pid);
+}
+
+AXError X11Accessibility::setTimeout(const Element& element, Seconds)
+{
+    return windowElement(element) ? AXError::success : AXError::illegalArgument;
+}
+
+AXRead X11Accessibility::copy(const Element& element, const QString& attribute)
+{
+    const WindowElement* e = windowElement(element);
+    if (!e)
+        return failed(AXError::illegalArgument);
+    Connection* c = ThreadConnection::get();
+    if (!c)
+        return failed(AXError::cannotComplete);
+    switch (e->kind()) {
+    case Kind::systemWide:
+        return copySystemWide(*c, attribute);
+    case Kind::application:
+        return copyApplication(*c, e->pid(), attribute);
+    case Kind::window:
+        return copyWindow(*c, *e, attribute);
+    case Kind::closeButton:
+        return copyCloseButton(*c, *e, attribute);
+    }
+    return failed(AXError::failure);
+}
+
+AXError X11Accessibility::set(const Element& element, const QString& attribute, const AXValue& v)
+{
+    const auto [e, c, error] = target(element);
+    if (error != AXError::success)
+        return error;
+    const std::optional<bool> on = truthOf(v);
+    if (!on)
+        return AXError::illegalArgument;
+    WindowRequests requests(*c);
+    ClientReader reader(*c);
+    if (e->kind() == Kind::window) {
+        if (reader.viewable(e->window()).status == XStatus::badWindow)
+            return AXError::invalidUIElement;
+        if (attribute == AXNames::minimized) {
+            *on ? requests.iconify(e->window()) : requests.uniconify(e->window());
+            return AXError::success;
+        }
+        if (attribute == AXNames::main || attribute == AXNames::focused) {
+            if (*on)
+                requests.activate(e->window());
+            return AXError::success;
+        }
+        return AXError::attributeUnsupported;
+    }
+    if (e->kind() == Kind::application && attribute == AXNames::frontmost) {
+        if (!processExists(e->pid()))
+            return AXError::invalidUIElement;
+        if (!*on)
+            return AXError::success;
+        const QList<ClientInfo> windows = windowsOf(*c, e->pid(), true);
+        if (windows.isEmpty())
+            return AXError::cannotComplete;
+        requests.activate(windows.first().window);
+        return AXError::success;
+    }
+    return AXError::attributeUnsupported;
+}
+
+AXError X11Accessibility::perform(const Element& element, const QString& action)
+{
+    const auto [e, c, error] = target(element);
+    if (error != AXError::success)
+        return error;
+    const bool raising = e->kind() == Kind::window && action == AXNames::raise;
+    const bool closing = e->kind() == Kind::closeButton && action == AXNames::press;
+    if (!raising && !closing)
+        return AXError::actionUnsupported;
+    WindowRequests requests(*c);
+    if (raising)
+        return requests.activate(e->window()) ? AXError::success : AXError::invalidUIElement;
+    if (ClientReader(*c).viewable(e->window()).status == XStatus::badWindow)
+        return AXError::invalidUIElement;
+    requests.close(e->window());
+    return AXError::success;
+}
+
+std::optional<uint32_t> X11Accessibility::windowNumber(const Element& element)
+{
+    const WindowElement* e = windowElement(element);
+    if (!e || e->kind() != Kind::window)
+        return std::nullopt;
+    return e->window();
+}
+
+pid_t X11Accessibility::pid(const Element& element)
+{
+    const WindowElement* e = windowElement(element);
+    return e ? e->pid() : 0;
+}
+
+std::optional<Element> X11Accessibility::elementAt(const Element&, QPointF)
+{
+    return std::nullopt;
+}
+
+std::function<std::optional<Element>(const RemoteToken&)> X11Accessibility::remoteTokenConstructor()
+{
+    return [](const RemoteToken& token) -> std::optional<Element> {
+        int32_t pid = 0;
+        uint32_t magic = 0;
+        uint64_t number = 0;
+        std::memcpy(&pid, token.data(), sizeof pid);
+        std::memcpy(&magic, token.data() + 8, sizeof magic);
+        std::memcpy(&number, token.data() + 12, sizeof number);
+        Connection* c = ThreadConnection::get();
+        if (!c || magic != kTokenMagic || pid <= 0)
+            return std::nullopt;
+        const QList<ClientInfo> windows = windowsOf(*c, pid, false);
+        if (number >= uint64_t(windows.size()))
+            return std::nullopt;
+        return WindowElement::window(pid, windows[qsizetype(number)].window);
+    };
+}
+
+ObserverCreation X11Accessibility::createObserver(pid_t pid, ObserverCallback callback)
+{
+    if (!processExists(pid) || !callback)
+        return {AXError::illegalArgument, nullptr};
+    return {AXError::success, std::make_unique<X11Observer>(pid, std::move(callback))};
+}
+
+bool X11Accessibility::isTrusted(bool)
+{
+    // Window-level elements come from X11, which needs no permission.
+    return true;
+}
+
+} // namespace platform::x11

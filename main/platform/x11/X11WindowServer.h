@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/windowserver/WindowServer.h"
+#include "platform/x11/ClientInfo.h"
+
+namespace platform::x11 {
+
+// The window list from the window manager's client list: front to back, layer 0 for
+// ordinary windows, on screen when shown on the current desktop.
+class X11WindowServer : public WindowServer {
+public:
+    std::optional<QList<WindowDescription>> windowList(uint32_t options) override;
+
+    // The description of one client, as the list holds it.
+    static WindowDescription describe(const ClientInfo& client, uint32_t currentDesktop);
+};
+
+} // namespace platform::x11

@@ -1,0 +1,234 @@
+#include "platform/x11/X11Workspace.h"
+
+#include "platform/dispatch/Dispatcher.h"
+#include "platform/x11/ClientReader.h"
+#include "platform/x11/ThreadConnection.h"
+#include "platform/x11/WindowRequests.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace platform::x11 {
+
+namespace {
+
+QList<ClientInfo> clientsFrontToBack(Connection& c)
+{
+    ClientReader reader(c);
+    QList<xcb_window_t> windows = reader.clientListStacking().value.value_or(QList<xcb_window_t>{});
+    std::reverse(windows.begin(), windows.end());
+    return reader.describe(windows);
+}
+
+// Applications in the order their windows were first managed, as the client list keeps them.
+QList<ClientInfo> clientsInMapOrder(Connection& c)
+{
+    ClientReader reader(c);
+    return reader.describe(reader.clientList().value.value_or(QList<xcb_window_t>{}));
+}
+
+pid_t activePid(Connection& c)
+{
+    ClientReader reader(c);
+    auto active = reader.activeWindow();
+    if (!active.ok() || *active.value == XCB_WINDOW_NONE)
+        return 0;
+    return reader.pid(*active.value).value.value_or(0);
+}
+
+} // namespace
+
+struct X11Workspace::Observers {
+    std::mutex mutex;
+    ObserverId next = 1;
+    QHash<ObserverId, std::function<void(const WorkspaceEvent&)>> byId;
+
+    void deliver(const WorkspaceEvent& event)
+    {
+        QList<std::function<void(const WorkspaceEvent&)>> callbacks;
+        {
+            std::lock_guard lock(mutex);
+            callbacks = byId.values();
+        }
+        for (const auto& callback : callbacks)
+            callback(event);
+    }
+};
+
+// What the pump thread last saw, to tell what changed.
+struct X11Workspace::Watch {
+    QHash<pid_t, RunningApplication> applications;
+    pid_t frontmost = 0;
+};
+
+X11Workspace::X11Workspace(DesktopFiles files)
+    : directory_(std::move(files)), observers_(std::make_shared<Observers>())
+{
+}
+
+X11Workspace::~X11Workspace() = default;
+
+QList<RunningApplication> X11Workspace::runningApplications()
+{
+    Connection* c = ThreadConnection::get();
+    return c ? directory_.applications(clientsInMapOrder(*c)) : QList<RunningApplication>{};
+}
+
+std::optional<RunningApplication> X11Workspace::runningApplication(pid_t pid)
+{
+    for (const RunningApplication& app : runningApplications()) {
+        if (app.pid == pid)
+            return app;
+    }
+    return std::nullopt;
+}
+
+pid_t X11Workspace::frontmostPid()
+{
+    Connection* c = ThreadConnection::get();
+    return c ? activePid(*c) : 0;
+}
+
+pid_t X11Workspace::ownPid()
+{
+    return getpid();
+}
+
+QList<ClientInfo> X11Workspace::windowsOf(Connection& c, pid_t pid)
+{
+    QList<ClientInfo> windows = clientsFrontToBack(c);
+    windows.removeIf([pid](const ClientInfo& w) { return !w.exists || w.pid != pid; });
+    return windows;
+}
+
+bool X11Workspace::activate(pid_t pid)
+{
+    Connection* c = ThreadConnection::get();
+    if (!c)
+        return false;
+    const QList<ClientInfo> windows = windowsOf(*c, pid);
+    if (windows.isEmpty())
+        return false;
+    // The topmost shown window; when all are iconified, the topmost of those.
+    auto shown = std::find_if(windows.begin(), windows.end(), [](const ClientInfo& w) { return !w.state.hidden; });
+    return WindowRequests(*c).activate(shown != windows.end() ? shown->window : windows.first().window);
+}
+
+bool X11Workspace::hide(pid_t pid)
+{
+    Connection* c = ThreadConnection::get();
+    if (!c)
+        return false;
+    const QList<ClientInfo> windows = windowsOf(*c, pid);
+    for (const ClientInfo& w : windows) {
+        if (!w.state.hidden)
+            WindowRequests(*c).iconify(w.window);
+    }
+    return !windows.isEmpty();
+}
+
+bool X11Workspace::unhide(pid_t pid)
+{
+    Connection* c = ThreadConnection::get();
+    if (!c)
+        return false;
+    const QList<ClientInfo> windows = windowsOf(*c, pid);
+    for (const ClientInfo& w : windows) {
+        if (w.state.hidden)
+            WindowRequests(*c).uniconify(w.window);
+    }
+    return !windows.isEmpty();
+}
+
+bool X11Workspace::terminate(pid_t pid)
+{
+    Connection* c = ThreadConnection::get();
+    if (!c || pid == getpid())
+        return false;
+    const QList<ClientInfo> windows = windowsOf(*c, pid);
+    for (const ClientInfo& w : windows)
+        WindowRequests(*c).close(w.window);
+    return !windows.isEmpty();
+}
+
+bool X11Workspace::open(const QUrl& url, pid_t application)
+{
+    // The application's own program, given the address as its one argument, passes it to
+    // the running instance. Only an absolute address is handed on, so it cannot read as an option.
+    if (!url.isValid() || url.scheme().isEmpty() || url.toString().startsWith(u'-'))
+        return false;
+    const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(application)).symLinkTarget();
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, {url.toString(QUrl::FullyEncoded)});
+}
+
+Workspace::ObserverId X11Workspace::addObserver(std::function<void(const WorkspaceEvent&)> observer)
+{
+    ObserverId id;
+    {
+        std::lock_guard lock(observers_->mutex);
+        id = observers_->next++;
+        observers_->byId.insert(id, std::move(observer));
+    }
+    if (pump_)
+        return id;
+
+    auto watch = std::make_shared<Watch>();
+    std::weak_ptr<Observers> observers = observers_;
+    auto post = [observers](WorkspaceEvent event) {
+        Dispatcher::shared().main().async([observers, event] {
+            if (auto o = observers.lock())
+                o->deliver(event);
+        });
+    };
+    auto look = [this, watch, post](Connection& c, bool announce) {
+        const QList<ClientInfo> clients = clientsInMapOrder(c);
+        for (const ClientInfo& client : clients)
+            WindowEvents::watchClient(c, client.window);
+        QHash<pid_t, RunningApplication> now;
+        for (const RunningApplication& app : directory_.applications(clients))
+            now.insert(app.pid, app);
+        const pid_t frontmost = activePid(c);
+        if (announce) {
+            for (const RunningApplication& app : now) {
+                auto before = watch->applications.constFind(app.pid);
+                if (before == watch->applications.constEnd())
+                    post({WorkspaceEvent::Kind::launched, app});
+                else if (before->hidden != app.hidden)
+                    post({app.hidden ? WorkspaceEvent::Kind::hidden : WorkspaceEvent::Kind::unhidden, app});
+            }
+            for (const RunningApplication& app : std::as_const(watch->applications)) {
+                if (!now.contains(app.pid))
+                    post({WorkspaceEvent::Kind::terminated, app});
+            }
+            if (frontmost != watch->frontmost && now.contains(frontmost))
+                post({WorkspaceEvent::Kind::activated, now.value(frontmost)});
+        }
+        watch->applications = std::move(now);
+        watch->frontmost = frontmost;
+    };
+    pump_ = EventPump::start(
+        [look](Connection& c) {
+            WindowEvents::watchRoot(c);
+            look(c, false);
+        },
+        [look, post](Connection& c, const WindowEvent& event) {
+            if (event.kind == WindowEvent::Kind::currentDesktopChanged)
+                post({WorkspaceEvent::Kind::activeSpaceChanged, {}});
+            else if (event.kind != WindowEvent::Kind::titleChanged)
+                look(c, true);
+        });
+    return id;
+}
+
+void X11Workspace::removeObserver(ObserverId id)
+{
+    std::lock_guard lock(observers_->mutex);
+    observers_->byId.remove(id);
+}
+
+} // namespace platform::x11

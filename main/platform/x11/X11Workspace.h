@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/workspace/Workspace.h"
+#include "platform/x11/ApplicationDirectory.h"
+#include "platform/x11/EventPump.h"
+
+#include <QHash>
+
+#include <memory>
+#include <mutex>
+
+namespace platform::x11 {
+
+// Applications are the processes behind the managed windows. Hiding iconifies all of an
+// application's windows; terminating asks each of them to close, never with a signal.
+class X11Workspace : public Workspace {
+public:
+    explicit X11Workspace(DesktopFiles files = DesktopFiles(DesktopFiles::standardFolders()));
+    ~X11Workspace() override;
+
+    QList<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> runningApplication(pid_t pid) override;
+    pid_t frontmostPid() override;
+    pid_t ownPid() override;
+    bool activate(pid_t pid) override;
+    bool hide(pid_t pid) override;
+    bool unhide(pid_t pid) override;
+    bool terminate(pid_t pid) override;
+    bool open(const QUrl& url, pid_t application) override;
+    ObserverId addObserver(std::function<void(const WorkspaceEvent&)> observer) override;
+    void removeObserver(ObserverId id) override;
+
+private:
+    struct Observers;
+    struct Watch;
+    // The process's windows, topmost first.
+    QList<ClientInfo> windowsOf(Connection& c, pid_t pid);
+
+    ApplicationDirectory directory_;
+    std::shared_ptr<Observers> observers_;
+    std::unique_ptr<EventPump> pump_;
+};
+
+} // namespace platform::x11
