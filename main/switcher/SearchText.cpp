@@ -46,9 +46,4 @@ QString folded(const QString& text)
     return result.toCaseFolded();
 }
 
-bool contains(const QString& text, const QString& foldedTerm)
-{
-    return folded(text).contains(foldedTerm);
-}
-
 } // namespace SearchText

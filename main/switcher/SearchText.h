@@ -9,9 +9,8 @@ namespace SearchText {
 
 // The query split at every white-space character, empty pieces dropped.
 QStringList terms(const QString& query);
-// The form in which texts are compared.
+// The form in which texts are compared: a term matches a text when the folded
+// term occurs in the folded text.
 QString folded(const QString& text);
-// Whether `foldedTerm` (already folded) occurs in `text`.
-bool contains(const QString& text, const QString& foldedTerm);
 
 } // namespace SearchText

@@ -25,5 +25,5 @@ TEST(SearchText, comparisonIgnoresCaseDiacriticsAndWidth)
         {QStringLiteral(""), QStringLiteral("a"), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SearchText::contains(c.text, SearchText::folded(c.term)), c.found) << c.text.toStdString();
+        EXPECT_EQ(SearchText::folded(c.text).contains(SearchText::folded(c.term)), c.found) << c.text.toStdString();
 }

@@ -1,0 +1,307 @@
+#pragma once
+
+#include "browser/NavigationSnapshots.h"
+#include "browser/PlaceHistory.h"
+#include "browser/TargetRecency.h"
+#include "browserdata/BrowserInfoProvider.h"
+#include "platform/dispatch/Dispatcher.h"
+#include "platform/keytaps/KeyEvent.h"
+#include "platform/settings/Settings.h"
+#include "presentation/DisplayItem.h"
+#include "presentation/IconCache.h"
+#include "presentation/SwitcherPanel.h"
+#include "windows/WindowItem.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Runs the switching session: the tiles and their order, the selection, the peek
+// list of the selected tile, the search, the commands on the selection and the
+// commit. It keeps the latest window list and what it has learnt about browser
+// windows across sessions. Main thread only; one instance for the program's life.
+//
+// The class is split over several files by concern: SwitcherController.cpp (state,
+// settings, session start and end), ...Candidates, ...Selection, ...Display,
+// ...PeekList, ...Search, ...Refresh, ...Commands, ...Updates and ...History.
+class SwitcherController {
+public:
+    using Rows = std::vector<WindowItem>;
+    using RowTest = std::function<bool(const WindowItem&)>;
+
+    struct TargetIcon {
+        QImage tile;    // the site icon composed with the application's badge
+        QImage favicon; // the site icon as delivered
+    };
+    struct PendingQuit {
+        QString target;
+        pid_t pid = 0;
+        QString name;
+    };
+    struct PendingFront {
+        QString id;
+        platform::Seconds until = 0; // wall-clock seconds
+    };
+    struct Artwork {
+        std::optional<QImage> icon;
+        QList<std::optional<QImage>> previews;
+        int overflow = 0;
+    };
+
+    static inline const QString pinnedAppsKey = QStringLiteral("PavrellePinnedApps");
+    static inline const QString treeRecencyOrderKey = QStringLiteral("PavrelleTreeRecencyOrder");
+    static inline const QString showsPlaceHistoryKey = QStringLiteral("PavrelleShowsPlaceHistory");
+    static inline const QString showsOtherSpaceWindowsKey = QStringLiteral("PavrelleShowsOtherSpaceWindows");
+
+    // The controller owns the provider for its life and installs its callbacks.
+    SwitcherController(platform::Settings& defaults, std::unique_ptr<BrowserInfoProvider> browser);
+    ~SwitcherController();
+    SwitcherController(const SwitcherController&) = delete;
+    SwitcherController& operator=(const SwitcherController&) = delete;
+
+    // --- Settings, read and written through the settings store on every access ---
+    QStringList pinnedApps() const;
+    void setPinnedApps(const QStringList& pins);
+    bool treeRecencyOrder() const;
+    void setTreeRecencyOrder(bool on);
+    bool showsPlaceHistory() const;
+    void setShowsPlaceHistory(bool on);
+    bool showsOtherSpaceWindows() const;
+    void setShowsOtherSpaceWindows(bool on);
+
+    // --- What the shell reads and sets ---
+    bool isActive() const { return session_.has_value(); }
+    const Rows& items() const { return items_; }
+    const NavigationSnapshots& navigationByWindow() const { return navigationByWindow_; }
+    const std::optional<Rows>& session() const { return session_; }
+    IconCache& icons() { return icons_; }
+    BrowserInfoProvider& browser() { return *browser_; }
+    // The frontmost process when a session starts.
+    std::function<std::optional<pid_t>()> frontmostPID;
+    // Whether a new session opens with the search active (keep-open mode).
+    std::function<bool()> opensWithSearch;
+
+    // --- Session state, for the panels' owner and for diagnostics ---
+    int selected() const { return selected_; }
+    const std::optional<Rows>& peekSession() const { return peekSession_; }
+    int peekSelected() const { return peekSelected_; }
+    const std::optional<WindowItem>& peekPlace() const { return peekPlace_; }
+    const std::optional<QString>& peekParentKey() const { return peekParentKey_; }
+    int peekTotalCount() const { return peekTotalCount_; }
+    int candidateTotalCount() const { return candidateTotalCount_; }
+    const std::optional<QString>& searchQuery() const { return searchQuery_; }
+    const Rows& searchMatches() const { return searchMatches_; }
+    const std::optional<PendingQuit>& pendingQuit() const { return pendingQuit_; }
+    bool newTabInFlight() const { return newTabRequest_.has_value(); }
+    const std::optional<QString>& observedFront() const { return observedFront_; }
+    const std::optional<PendingFront>& pendingTab() const { return pendingTab_; }
+    const QHash<pid_t, QList<BrowserInfoProvider::HistoryEntry>>& historyByPid() const { return historyByPid_; }
+    const QHash<uint32_t, QList<BrowserTab>>& tabsByWindow() const { return tabsByWindow_; }
+    const QHash<uint32_t, QString>& faviconTitles() const { return faviconTitles_; }
+    const QHash<QString, TargetIcon>& targetIcons() const { return targetIcons_; }
+    const TargetRecency& recency() const { return recency_; }
+    const PlaceHistory& placeHistory() const { return placeHistory_; }
+    SwitcherPanel& panel() { return *panel_; }
+    SwitcherPanel& peekPanel() { return *peekPanel_; }
+
+    // --- Session start and end ---
+    void begin(bool backward);
+    void end();
+    void refreshBrowserIcons(bool invalidateCache);
+
+    // --- Candidates and their order ---
+    Rows applicationCandidates() const;
+    Rows candidates() const;
+    Rows initialCandidates();
+    static bool supportsTabs(const std::optional<QString>& bundleID);
+    static bool canRefreshBrowser(const std::optional<QString>& bundleID);
+
+    // --- Selection movement and commit ---
+    void tab(bool backward, bool verifyModifier, bool repeats);
+    void select(int index);
+    void moveHorizontal(int delta);
+    void step(int delta);
+    void stepRow(int delta, bool wraps);
+    void startRepeat();
+    void stopRepeat();
+    void repeatArrow(std::function<void()> step);
+    void stopArrowRepeat();
+    std::optional<WindowItem> selectedItem() const;
+    void commit();
+    void cancel();
+    void cancelIfOutsidePanels(QPointF point);
+
+    // --- Tile and row display ---
+    QList<DisplayItem> display(const Rows& rows);
+    DisplayItem listTile(const WindowItem& row, DisplayItem tile);
+    QString displayName(const WindowItem& row) const;
+    std::optional<QString> chromeWindowName(const WindowItem& row) const;
+    QString shownTitle(const WindowItem& row) const;
+    Artwork browserArtwork(const WindowItem& row, const std::optional<QImage>& customIcon) const;
+    QString spokenDescription(const WindowItem& row) const;
+    QString rowContext(const WindowItem& row) const;
+    QImage historyTileIcon();
+    QString historyTileLabel();
+
+    // --- Peek lists ---
+    Rows peekChildren(const WindowItem& tile) const;
+    Rows historyRows(pid_t appPid) const;
+    void schedulePeek();
+    void openPeek(const WindowItem& tile);
+    std::optional<QString> entryRow(const std::optional<WindowItem>& tile, const Rows& rows) const;
+    std::optional<QString> bestRow(const Rows& rows) const;
+    void setPeekChildren(const Rows& rows, const std::optional<QString>& selecting);
+    void showPeek();
+    void collapsePeek();
+    void selectPeek(int index);
+    void goBack();
+    void refreshHistoryTile();
+    void openSelected();
+
+    // --- Search ---
+    void beginSearch(const std::optional<platform::KeyEvent>& event);
+    bool handleSearchCommand(const QString& selector);
+    Rows searchableCandidates(const Rows& sessionRows) const;
+    bool matchesSearch(const WindowItem& row, const QStringList& terms) const;
+    bool canSelectSearchApp(int index) const;
+    void switchToSearchApp(int index);
+
+    // --- Panel refresh ---
+    void refreshPanel();
+
+    // --- Session commands ---
+    void closeSelected();
+    void minimizeSelected();
+    void hideSelectedApp();
+    void quitSelectedApp();
+    void newTabSelected();
+    void togglePinSelectedApp();
+    void dropFromSession(const RowTest& test);
+
+    // --- Window-list updates and browser knowledge ---
+    void update(const Rows& list);
+    void mergeSession();
+    void refreshFavicons(const Rows& list);
+    void pruneTargetState();
+    void observeFront();
+
+    // --- History tile and place visits ---
+    void noteVisit(const WindowItem& row);
+    static QString historyKey(const WindowItem& row);
+    static WindowItem historyTile();
+    Rows historyPlaces(int limit = 10) const;
+    static std::optional<BrowserNavigationTarget> slackOpenPlace(const WindowItem& window,
+                                                                 const BrowserNavigationSnapshot& snapshot);
+
+private:
+    // Closures handed to other objects reach the controller through this and do
+    // nothing once it is gone.
+    struct Anchor {
+        SwitcherController* controller;
+    };
+    template <class F>
+    auto weakly(F body) const;
+
+    void installCallbacks();
+
+    // Session start helpers.
+    int firstSelection(const Rows& tiles, bool searchFirst) const;
+    QList<pid_t> regularApplicationPids() const;
+    void refreshScannableWindows();
+
+    // Stepping through tiles.
+    void stepTiles(int direction);
+    void repeatStep();
+    void scheduleTabRepeat(platform::Seconds delay);
+    void scheduleArrowRepeat(std::function<void()> step);
+    // The tab that will be in front when a window or group row is committed.
+    std::optional<WindowItem> frontTabOf(const WindowItem& item) const;
+
+    // Display helpers.
+    const BrowserNavigationSnapshot* matchingSnapshot(const WindowItem& row) const;
+    int tabCount(const WindowItem& row, const std::optional<QString>& groupToken) const;
+    bool drillable(const WindowItem& tile) const;
+    bool mediaActiveOf(const WindowItem& row) const;
+    QImage applicationIcon(const WindowItem& row);
+    // The place the History tile shows: the selected row of its open list, else the newest place.
+    std::optional<WindowItem> historyFacePlace() const;
+
+    // Search helpers.
+    void leaveSearch();
+    void refreshSearching();
+    void refreshPlain();
+    void checkPendingQuit();
+    int applicationTileCount() const;
+
+    // Update helpers.
+    void onNavigation(uint32_t window, const std::optional<BrowserNavigationSnapshot>& snapshot);
+    void onHistory(pid_t pid, const QList<BrowserInfoProvider::HistoryEntry>& entries);
+    void onTabs(uint32_t window, const QList<BrowserTab>& tabs);
+    void onTargetIcon(uint32_t window, pid_t pid, const QString& token, const std::optional<QImage>& icon);
+    void onUpdate(uint32_t window, const std::optional<QImage>& icon);
+    void patchTargetRows(SwitcherPanel& target, const Rows& rows, bool listRows, uint32_t window, const QString& key);
+    bool sessionShowsWindow(uint32_t window) const;
+    const WindowItem* firstItem(uint32_t window) const;
+    void mergePeek();
+
+    // Platform helpers.
+    static void activateApplication(pid_t pid);
+    static void beep();
+    bool isRemoved(const WindowItem& row) const;
+
+    std::shared_ptr<Anchor> anchor_;
+
+    std::unique_ptr<SwitcherPanel> panel_;
+    std::unique_ptr<SwitcherPanel> peekPanel_;
+    std::optional<Rows> peekSession_;
+    int peekSelected_ = 0;
+    int candidateTotalCount_ = 0;
+    int peekTotalCount_ = 0;
+    std::optional<QString> peekParentKey_;
+    std::optional<WindowItem> peekPlace_;
+    QSet<QString> closingTargets_;
+    std::optional<QString> newTabRequest_;
+    bool newTabReleased_ = false;
+    std::optional<PendingQuit> pendingQuit_;
+    std::optional<platform::WorkItem> arrowRepeatTimer_;
+    IconCache icons_;
+    std::unique_ptr<BrowserInfoProvider> browser_;
+    platform::Settings& defaults_;
+    TargetRecency recency_;
+    PlaceHistory placeHistory_;
+    QHash<QString, TargetIcon> targetIcons_;
+    std::optional<QString> observedFront_;
+    std::optional<PendingFront> pendingTab_;
+    NavigationSnapshots navigationByWindow_;
+    QHash<pid_t, QList<BrowserInfoProvider::HistoryEntry>> historyByPid_;
+    QHash<uint32_t, QList<BrowserTab>> tabsByWindow_;
+    QHash<uint32_t, QString> faviconTitles_;
+    Rows items_;
+    std::optional<Rows> session_;
+    std::optional<QString> searchQuery_;
+    Rows searchMatches_;
+    int selected_ = 0;
+    std::optional<platform::WorkItem> repeatTimer_;
+    uint64_t sessionNumber_ = 0;
+    QSet<QString> dropped_;
+    QSet<uint32_t> suppressedWindows_;
+    QSet<pid_t> suppressedPIDs_;
+};
+
+template <class F>
+auto SwitcherController::weakly(F body) const
+{
+    return [weak = std::weak_ptr<Anchor>(anchor_), body](auto&&... arguments) {
+        if (const std::shared_ptr<Anchor> anchor = weak.lock())
+            body(*anchor->controller, std::forward<decltype(arguments)>(arguments)...);
+    };
+}

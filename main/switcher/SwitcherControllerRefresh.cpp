@@ -1,0 +1,116 @@
+#include "switcher/SwitcherController.h"
+
+#include "switcher/CandidateDisplayLimit.h"
+#include "switcher/SearchText.h"
+#include "windows/L10n.h"
+
+#include <QSet>
+
+namespace {
+
+const QString quitConfirmationKey = QStringLiteral("「%1$@」を終了しますか？");
+
+} // namespace
+
+void SwitcherController::refreshPanel()
+{
+    if (!session_)
+        return;
+    if (searchQuery_) {
+        refreshSearching();
+    } else {
+        refreshPlain();
+    }
+}
+
+void SwitcherController::checkPendingQuit()
+{
+    if (pendingQuit_) {
+        const std::optional<WindowItem> item = selectedItem();
+        if (!item || item->switchID() != pendingQuit_->target || item->pid != pendingQuit_->pid)
+            pendingQuit_.reset();
+    }
+    panel_->gridView().confirmationNotice =
+        pendingQuit_ ? L10n::text(quitConfirmationKey, pendingQuit_->name) : QString();
+}
+
+int SwitcherController::applicationTileCount() const
+{
+    // The History tile is not a candidate and does not count against the limit.
+    return int(std::count_if(session_->begin(), session_->end(), [](const WindowItem& tile) { return !tile.isHistory; }));
+}
+
+void SwitcherController::refreshPlain()
+{
+    checkPendingQuit();
+    SwitcherGridView& view = panel_->gridView();
+    panel_->setFooterVisible(false);
+    view.overflowNotice = CandidateDisplayLimit::notice(candidateTotalCount_, applicationTileCount());
+    view.navigationHint = QString();
+    view.onBack = weakly([](SwitcherController& self) { self.goBack(); });
+    panel_->present(display(*session_), selected_, std::nullopt, true);
+    if (peekSession_) {
+        showPeek();
+    } else {
+        schedulePeek();
+    }
+}
+
+void SwitcherController::refreshSearching()
+{
+    const QStringList terms = SearchText::terms(*searchQuery_);
+    if (terms.isEmpty()) {
+        searchMatches_ = *session_;
+    } else {
+        searchMatches_.clear();
+        for (WindowItem& row : searchableCandidates(*session_)) {
+            if (matchesSearch(row, terms))
+                searchMatches_.push_back(std::move(row));
+        }
+    }
+    QSet<pid_t> matchedPids;
+    for (const WindowItem& match : searchMatches_)
+        matchedPids.insert(match.pid);
+    QList<int> enabled;
+    for (int index = 0; index < int(session_->size()); ++index) {
+        if (matchedPids.contains((*session_)[size_t(index)].pid))
+            enabled.append(index);
+    }
+    if (!enabled.isEmpty() && !enabled.contains(selected_))
+        selected_ = enabled.front();
+
+    QList<DisplayItem> shown = display(*session_);
+    for (int index = 0; index < shown.size(); ++index)
+        shown[index].isDisabled = !matchedPids.contains((*session_)[size_t(index)].pid);
+    SwitcherGridView& view = panel_->gridView();
+    view.overflowNotice = CandidateDisplayLimit::notice(candidateTotalCount_, applicationTileCount());
+    checkPendingQuit();
+    panel_->setFooterVisible(false);
+    panel_->present(shown, enabled.isEmpty() ? -1 : selected_, std::nullopt, true);
+
+    std::optional<QString> rememberedRow;
+    if (peekSession_ && peekSelected_ >= 0 && peekSelected_ < int(peekSession_->size()))
+        rememberedRow = (*peekSession_)[size_t(peekSelected_)].switchID();
+    if (enabled.isEmpty()) {
+        collapsePeek();
+        return;
+    }
+    const WindowItem tile = (*session_)[size_t(selected_)];
+    QSet<QString> tileMatches;
+    for (const WindowItem& match : searchMatches_) {
+        if (match.pid == tile.pid)
+            tileMatches.insert(match.switchID());
+    }
+    Rows rows = peekChildren(tile);
+    if (!terms.isEmpty())
+        std::erase_if(rows, [&](const WindowItem& row) { return !tileMatches.contains(row.switchID()); });
+    if (rows.empty()) {
+        collapsePeek();
+        return;
+    }
+    peekPlace_ = tile;
+    const bool keepsRow = rememberedRow && std::any_of(rows.begin(), rows.end(), [&](const WindowItem& row) {
+        return row.switchID() == *rememberedRow;
+    });
+    setPeekChildren(rows, keepsRow ? rememberedRow : bestRow(rows));
+}

@@ -1,0 +1,181 @@
+#include "switcher/SwitcherController.h"
+
+#include "browser/BrowserCandidates.h"
+#include "browser/PlacesTree.h"
+#include "browser/SlackSidebar.h"
+#include "switcher/HotkeyTap.h"
+#include "switcher/SearchText.h"
+
+#include <QSet>
+
+namespace {
+
+bool isSlack(const WindowItem& row) { return row.bundleID && SlackSidebar::bundles().contains(*row.bundleID); }
+
+void append(SwitcherController::Rows& rows, const SwitcherController::Rows& more)
+{
+    rows.insert(rows.end(), more.begin(), more.end());
+}
+
+} // namespace
+
+void SwitcherController::beginSearch(const std::optional<platform::KeyEvent>& event)
+{
+    if (!session_) {
+        HotkeyTap::shared().setSearching(false);
+        return;
+    }
+    stopRepeat();
+    stopArrowRepeat();
+    searchQuery_ = QString();
+    panel_->gridView().searchField().setHidden(false);
+    refreshPanel();
+    if (!panel_->focusSearch(event)) {
+        leaveSearch();
+    }
+}
+
+void SwitcherController::leaveSearch()
+{
+    searchQuery_.reset();
+    searchMatches_.clear();
+    collapsePeek();
+    panel_->clearSearchField();
+    HotkeyTap::shared().setSearching(false);
+    refreshPanel();
+}
+
+bool SwitcherController::handleSearchCommand(const QString& selector)
+{
+    const bool emptyQuery = !searchQuery_ || searchQuery_->isEmpty();
+    if (selector == QLatin1String("cancelOperation:")) {
+        if (!opensWithSearch()) {
+            leaveSearch();
+        } else if (emptyQuery) {
+            cancel();
+        } else {
+            panel_->gridView().searchField().setText(QString());
+            searchQuery_ = QString();
+            refreshPanel();
+        }
+        return true;
+    }
+    if (selector == QLatin1String("moveLeft:") || selector == QLatin1String("moveRight:")) {
+        if (!emptyQuery)
+            return false;
+        moveHorizontal(selector == QLatin1String("moveLeft:") ? -1 : 1);
+        return true;
+    }
+    if (selector == QLatin1String("deleteBackward:")) {
+        if (!emptyQuery)
+            return false;
+        goBack();
+        return true;
+    }
+    if (selector == QLatin1String("insertNewline:")) {
+        if (canSelectSearchApp(selected_))
+            commit();
+        return true;
+    }
+    if (selector == QLatin1String("moveUp:") || selector == QLatin1String("moveDown:")) {
+        stepRow(selector == QLatin1String("moveUp:") ? -1 : 1, false);
+        return true;
+    }
+    if (selector == QLatin1String("insertTab:") || selector == QLatin1String("insertBacktab:")) {
+        step(selector == QLatin1String("insertTab:") ? 1 : -1);
+        return true;
+    }
+    return false;
+}
+
+SwitcherController::Rows SwitcherController::searchableCandidates(const Rows& sessionRows) const
+{
+    const Rows applications = applicationCandidates();
+    Rows windows;
+    for (const WindowItem& window : items_) {
+        if (!isSlack(window))
+            windows.push_back(window);
+    }
+    Rows rows = sessionRows;
+    append(rows, applications);
+    append(rows, windows);
+    for (WindowItem& group : BrowserCandidates::make(windows, ChromeSwitchUnit::groups, navigationByWindow_)) {
+        if (group.browserTarget && group.browserTarget->kind == BrowserNavigationTarget::Kind::group)
+            rows.push_back(std::move(group));
+    }
+    for (WindowItem& tab : BrowserCandidates::make(windows, ChromeSwitchUnit::tabs, navigationByWindow_)) {
+        if (tab.browserTarget)
+            rows.push_back(std::move(tab));
+    }
+    for (const WindowItem& application : applications) {
+        for (WindowItem& page : historyRows(application.pid)) {
+            if (page.browserTarget && page.browserTarget->kind == BrowserNavigationTarget::Kind::tab)
+                rows.push_back(std::move(page));
+        }
+    }
+    for (const WindowItem& application : applications) {
+        if (isSlack(application))
+            append(rows, PlacesTree::rows(application.pid, items_, navigationByWindow_, &SwitcherController::supportsTabs));
+    }
+
+    Rows kept;
+    QSet<QString> seen;
+    for (WindowItem& row : rows) {
+        if (row.isFake || row.isHistory || !row.peekMembers.empty() || isRemoved(row))
+            continue;
+        const QString id = row.switchID();
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        kept.push_back(std::move(row));
+    }
+    return kept;
+}
+
+bool SwitcherController::matchesSearch(const WindowItem& row, const QStringList& terms) const
+{
+    if (terms.isEmpty())
+        return true;
+    const bool windowRow = !row.browserTarget && !row.representsApp;
+    const BrowserNavigationTarget* target = row.browserTarget ? &*row.browserTarget : nullptr;
+    const QString fields[] = {
+        displayName(row),
+        row.appName,
+        windowRow ? shownTitle(row) : QString(),
+        target ? target->title : QString(),
+        target ? target->groupName.value_or(QString()) : QString(),
+        target ? target->url.value_or(QString()) : QString(),
+    };
+    QString folded[std::size(fields)];
+    for (const QString& term : terms) {
+        const QString foldedTerm = SearchText::folded(term);
+        bool found = false;
+        for (size_t index = 0; index < std::size(fields) && !found; ++index) {
+            if (fields[index].isEmpty())
+                continue;
+            if (folded[index].isNull())
+                folded[index] = SearchText::folded(fields[index]);
+            found = folded[index].contains(foldedTerm);
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+bool SwitcherController::canSelectSearchApp(int index) const
+{
+    if (!session_ || index < 0 || index >= int(session_->size()) || searchMatches_.empty())
+        return false;
+    const pid_t pid = (*session_)[size_t(index)].pid;
+    return std::any_of(searchMatches_.begin(), searchMatches_.end(), [&](const WindowItem& match) { return match.pid == pid; });
+}
+
+void SwitcherController::switchToSearchApp(int index)
+{
+    if (!canSelectSearchApp(index))
+        return;
+    const pid_t pid = (*session_)[size_t(index)].pid;
+    end();
+    activateApplication(pid);
+}

@@ -1,0 +1,342 @@
+#include "switcher/SwitcherController.h"
+
+#include "browser/BrowserTabObserver.h"
+#include "browser/BrowserTabSupport.h"
+#include "browser/SidebarSources.h"
+#include "platform/workspace/Workspace.h"
+#include "switcher/CandidateBlocks.h"
+#include "switcher/CandidateDisplayLimit.h"
+
+#include <QSet>
+
+namespace {
+
+int indexOfID(const SwitcherController::Rows& rows, const QString& id)
+{
+    for (int index = 0; index < int(rows.size()); ++index) {
+        if (rows[size_t(index)].switchID() == id)
+            return index;
+    }
+    return -1;
+}
+
+// The first row for each identity.
+QHash<QString, const WindowItem*> byIdentity(const SwitcherController::Rows& rows)
+{
+    QHash<QString, const WindowItem*> table;
+    table.reserve(qsizetype(rows.size()));
+    for (const WindowItem& row : rows) {
+        const QString id = row.switchID();
+        if (!table.contains(id))
+            table.insert(id, &row);
+    }
+    return table;
+}
+
+} // namespace
+
+void SwitcherController::update(const Rows& list)
+{
+    items_ = list;
+    icons_.prefetch(items_);
+    refreshFavicons(items_);
+    QSet<QPair<uint32_t, pid_t>> listed;
+    QSet<pid_t> listedPids;
+    for (const WindowItem& row : items_) {
+        listed.insert({row.id, row.pid});
+        listedPids.insert(row.pid);
+    }
+    navigationByWindow_.removeIf([&](const NavigationSnapshots::iterator& entry) {
+        return !listed.contains({entry.key(), entry.value().pid});
+    });
+    // Pages of a process that is gone must not show for a new process that gets its number.
+    historyByPid_.removeIf([&](const decltype(historyByPid_)::iterator& entry) { return !listedPids.contains(entry.key()); });
+    pruneTargetState();
+    observeFront();
+    mergeSession();
+}
+
+void SwitcherController::refreshFavicons(const Rows& list)
+{
+    QSet<uint32_t> live;
+    for (const WindowItem& row : list) {
+        if (!canRefreshBrowser(row.bundleID))
+            continue;
+        live.insert(row.id);
+        const auto known = faviconTitles_.constFind(row.id);
+        if (known != faviconTitles_.constEnd() && *known == row.title)
+            continue;
+        faviconTitles_.insert(row.id, row.title);
+        browser_->refresh(row);
+    }
+    const QList<uint32_t> windows = faviconTitles_.keys();
+    for (const uint32_t window : windows) {
+        if (live.contains(window))
+            continue;
+        faviconTitles_.remove(window);
+        browser_->forget(window);
+        BrowserTabObserver::shared().forget(window);
+        tabsByWindow_.remove(window);
+        icons_.setFavicon(std::nullopt, window, 0);
+    }
+}
+
+void SwitcherController::pruneTargetState()
+{
+    recency_.prune(items_, navigationByWindow_);
+    QSet<QString> live;
+    for (const WindowItem& row : items_) {
+        const auto snapshot = navigationByWindow_.constFind(row.id);
+        if (snapshot == navigationByWindow_.constEnd())
+            continue;
+        WindowItem targetRow = row;
+        for (const BrowserNavigationTarget& target : snapshot->targets) {
+            targetRow.browserTarget = target;
+            live.insert(targetRow.switchID());
+        }
+    }
+    targetIcons_.removeIf([&](const QHash<QString, TargetIcon>::iterator& entry) { return !live.contains(entry.key()); });
+}
+
+void SwitcherController::observeFront()
+{
+    if (items_.empty())
+        return;
+    WindowItem front = items_.front();
+    const pid_t frontmost = platform::Workspace::shared().frontmostPid();
+    if (frontmost == 0 || frontmost != front.pid)
+        return;
+    const auto snapshot = navigationByWindow_.constFind(front.id);
+    if (BrowserTabSupport::supports(front.bundleID) && snapshot != navigationByWindow_.constEnd()) {
+        if (snapshot->windowTitle != front.title)
+            return;
+        const bool sidebar = SidebarSources::supports(front.bundleID);
+        std::optional<BrowserNavigationTarget> target;
+        for (const BrowserNavigationTarget& candidate : snapshot->targets) {
+            if (candidate.kind == BrowserNavigationTarget::Kind::tab && (sidebar ? candidate.current : candidate.active)) {
+                target = candidate;
+                break;
+            }
+        }
+        if (!target)
+            target = slackOpenPlace(front, *snapshot);
+        if (target)
+            front.browserTarget = target;
+    }
+    const QString id = front.switchID();
+    if (pendingTab_) {
+        if (pendingTab_->id != id && platform::Dispatcher::shared().clock().wall() < pendingTab_->until)
+            return;
+        pendingTab_.reset();
+    }
+    if (observedFront_ == id)
+        return;
+    observedFront_ = id;
+    noteVisit(front);
+}
+
+void SwitcherController::mergeSession()
+{
+    if (!session_ || (!session_->empty() && session_->front().isFake))
+        return;
+    const Rows fresh = candidates();
+    candidateTotalCount_ = int(fresh.size());
+    const QHash<QString, const WindowItem*> freshByID = byIdentity(fresh);
+
+    std::optional<QString> selectedID;
+    if (selected_ >= 0 && selected_ < int(session_->size()))
+        selectedID = (*session_)[size_t(selected_)].switchID();
+
+    Rows tiles;
+    QSet<QString> keptIDs;
+    for (const WindowItem& tile : *session_) {
+        if (tile.isHistory) {
+            tiles.push_back(tile);
+            continue;
+        }
+        const QString id = tile.switchID();
+        const WindowItem* current = freshByID.value(id);
+        if (!current || dropped_.contains(id))
+            continue;
+        tiles.push_back(*current);
+        keptIDs.insert(id);
+    }
+    // The History tile is no candidate and takes no room from the applications.
+    const int room = std::max(0, CandidateDisplayLimit::maximum - int(keptIDs.size()));
+    Rows newcomers;
+    for (const WindowItem& row : fresh) {
+        const QString id = row.switchID();
+        if (!keptIDs.contains(id) && !dropped_.contains(id))
+            newcomers.push_back(row);
+    }
+    QSet<QString> admitted;
+    if (room > 0) {
+        const Rows ranked = recency_.sorted(newcomers, navigationByWindow_);
+        for (size_t index = 0; index < std::min(size_t(room), ranked.size()); ++index)
+            admitted.insert(ranked[index].switchID());
+    }
+    for (const WindowItem& row : newcomers) {
+        if (admitted.contains(row.switchID()))
+            tiles.push_back(row);
+    }
+    const int previous = selected_;
+    session_ = std::move(tiles);
+    const int found = selectedID ? indexOfID(*session_, *selectedID) : -1;
+    selected_ = found >= 0 ? found : std::min(std::max(int(session_->size()) - 1, 0), previous);
+
+    if (searchQuery_ || !peekSession_) {
+        refreshPanel();
+        return;
+    }
+    mergePeek();
+    refreshPanel();
+}
+
+void SwitcherController::mergePeek()
+{
+    std::optional<QString> selectedRow;
+    if (peekSelected_ >= 0 && peekSelected_ < int(peekSession_->size()))
+        selectedRow = (*peekSession_)[size_t(peekSelected_)].switchID();
+    if (selected_ < 0 || selected_ >= int(session_->size()) || !peekParentKey_ ||
+        *peekParentKey_ != CandidateBlocks::blockKey((*session_)[size_t(selected_)])) {
+        collapsePeek();
+        return;
+    }
+    const WindowItem tile = (*session_)[size_t(selected_)];
+    peekPlace_ = tile;
+    const Rows children = peekChildren(tile);
+    if (children.empty()) {
+        collapsePeek();
+        return;
+    }
+    const QHash<QString, const WindowItem*> childByID = byIdentity(children);
+    Rows rows;
+    QSet<QString> placed;
+    for (const WindowItem& row : *peekSession_) {
+        const QString id = row.switchID();
+        if (const WindowItem* child = childByID.value(id); child && !placed.contains(id)) {
+            rows.push_back(*child);
+            placed.insert(id);
+        }
+    }
+    for (const WindowItem& child : children) {
+        const QString id = child.switchID();
+        if (!placed.contains(id)) {
+            rows.push_back(child);
+            placed.insert(id);
+        }
+    }
+    peekTotalCount_ = int(children.size());
+    if (rows.size() > size_t(CandidateDisplayLimit::maximum))
+        rows.resize(CandidateDisplayLimit::maximum);
+    const int previous = peekSelected_;
+    peekSession_ = std::move(rows);
+    const int found = selectedRow ? indexOfID(*peekSession_, *selectedRow) : -1;
+    peekSelected_ = found >= 0 ? found : std::min(int(peekSession_->size()) - 1, previous);
+}
+
+const WindowItem* SwitcherController::firstItem(uint32_t window) const
+{
+    const auto found = std::find_if(items_.begin(), items_.end(), [&](const WindowItem& row) { return row.id == window; });
+    return found == items_.end() ? nullptr : &*found;
+}
+
+bool SwitcherController::sessionShowsWindow(uint32_t window) const
+{
+    return session_ && std::any_of(session_->begin(), session_->end(), [&](const WindowItem& tile) { return tile.id == window; });
+}
+
+void SwitcherController::onNavigation(uint32_t window, const std::optional<BrowserNavigationSnapshot>& snapshot)
+{
+    const WindowItem* row = firstItem(window);
+    if (!row)
+        return;
+    if (snapshot) {
+        navigationByWindow_.insert(window, *snapshot);
+        BrowserTabObserver::shared().watch(*row, snapshot->targets, weakly([window](SwitcherController& self) {
+            if (const WindowItem* current = self.firstItem(window))
+                self.browser_->refresh(*current, 0);
+        }));
+    }
+    pruneTargetState();
+    observeFront();
+    mergeSession();
+}
+
+void SwitcherController::onHistory(pid_t pid, const QList<BrowserInfoProvider::HistoryEntry>& entries)
+{
+    const auto known = historyByPid_.constFind(pid);
+    const bool unchanged = known != historyByPid_.constEnd() && *known == entries;
+    historyByPid_.insert(pid, entries);
+    if (!unchanged)
+        mergeSession();
+}
+
+void SwitcherController::onTabs(uint32_t window, const QList<BrowserTab>& tabs)
+{
+    tabsByWindow_.insert(window, tabs);
+    if (sessionShowsWindow(window))
+        refreshPanel();
+}
+
+void SwitcherController::onTargetIcon(uint32_t window, pid_t pid, const QString& token, const std::optional<QImage>& icon)
+{
+    const auto found = std::find_if(items_.begin(), items_.end(),
+                                    [&](const WindowItem& row) { return row.id == window && row.pid == pid; });
+    if (found == items_.end())
+        return;
+    const auto snapshot = navigationByWindow_.constFind(window);
+    if (snapshot == navigationByWindow_.constEnd())
+        return;
+    const auto target = std::find_if(snapshot->targets.begin(), snapshot->targets.end(),
+                                     [&](const BrowserNavigationTarget& candidate) { return candidate.token == token; });
+    if (target == snapshot->targets.end())
+        return;
+    WindowItem targetRow = *found;
+    targetRow.browserTarget = *target;
+    const QString key = targetRow.switchID();
+    if (icon) {
+        targetIcons_.insert(key, TargetIcon{icons_.faviconIcon(*icon, pid), *icon});
+    } else {
+        targetIcons_.remove(key);
+    }
+    if (searchQuery_) {
+        refreshPanel();
+        return;
+    }
+    if (session_)
+        patchTargetRows(*panel_, *session_, false, window, key);
+    if (peekSession_)
+        patchTargetRows(*peekPanel_, *peekSession_, true, window, key);
+    refreshHistoryTile();
+}
+
+void SwitcherController::patchTargetRows(SwitcherPanel& target, const Rows& rows, bool listRows, uint32_t window,
+                                         const QString& key)
+{
+    for (int index = 0; index < int(rows.size()); ++index) {
+        const WindowItem& row = rows[size_t(index)];
+        if (row.id != window || row.representsApp)
+            continue;
+        const bool plainTab = row.browserTarget && row.browserTarget->kind == BrowserNavigationTarget::Kind::tab &&
+                              row.peekMembers.empty();
+        if (plainTab && row.switchID() != key)
+            continue;
+        DisplayItem item = display({row}).front();
+        if (listRows)
+            item = listTile(row, item);
+        if (row.browserTarget)
+            target.updateIcon(item.icon, item.listFavicon, index);
+        target.updateTabPreviews(item.tabPreviews, item.tabPreviewOverflow, index);
+    }
+}
+
+void SwitcherController::onUpdate(uint32_t window, const std::optional<QImage>& icon)
+{
+    const WindowItem* row = firstItem(window);
+    if (!row)
+        return;
+    const bool changed = icons_.setFavicon(icon, window, row->pid);
+    if (changed && sessionShowsWindow(window))
+        refreshPanel();
+}
