@@ -1,4 +1,4 @@
-#include "switcher/SwitcherController.h"
+#include "switcher/controller/SwitcherController.h"
 
 #include "browser/BrowserCandidates.h"
 #include "browser/PlacesTree.h"

@@ -1,4 +1,4 @@
-#include "switcher/SwitcherController.h"
+#include "switcher/controller/SwitcherController.h"
 
 #include "browser/BrowserNavigationActions.h"
 #include "browser/ChromeSwitchUnit.h"

@@ -10,6 +10,7 @@
 #include "presentation/DisplayItem.h"
 #include "presentation/IconCache.h"
 #include "presentation/SwitcherPanel.h"
+#include "switcher/HotkeyTapAction.h"
 #include "windows/WindowItem.h"
 
 #include <QHash>
@@ -126,7 +127,9 @@ public:
     static bool canRefreshBrowser(const std::optional<QString>& bundleID);
 
     // --- Selection movement and commit ---
-    void tab(bool backward, bool verifyModifier, bool repeats);
+    // `session` is the key taps' number of the session the press belongs to; the
+    // session that the press opens is ended under that number.
+    void tab(bool backward, bool verifyModifier, bool repeats, SessionNumber session);
     void select(int index);
     void moveHorizontal(int delta);
     void step(int delta);
@@ -291,7 +294,7 @@ private:
     Rows searchMatches_;
     int selected_ = 0;
     std::optional<platform::WorkItem> repeatTimer_;
-    uint64_t sessionNumber_ = 0;
+    SessionNumber sessionNumber_ = 0;
     QSet<QString> dropped_;
     QSet<uint32_t> suppressedWindows_;
     QSet<pid_t> suppressedPIDs_;

@@ -1,4 +1,4 @@
-#include "switcher/SwitcherController.h"
+#include "switcher/controller/SwitcherController.h"
 
 #include "browser/BrowserLookup.h"
 #include "browser/ChromeSwitchUnit.h"
@@ -15,7 +15,7 @@ using Kind = BrowserNavigationTarget::Kind;
 
 const QString otherSpaceKey = QStringLiteral("別の操作スペース");
 const QString tabCountKey = QStringLiteral("%1$@タブ");
-const QString historyKey = QStringLiteral("履歴");
+const QString historyNameKey = QStringLiteral("履歴");
 const QString applicationWord = QStringLiteral("アプリ");
 const QString windowWord = QStringLiteral("ウィンドウ");
 const QString groupWord = QStringLiteral("グループ");
@@ -361,7 +361,7 @@ DisplayItem SwitcherController::listTile(const WindowItem& row, DisplayItem tile
 QString SwitcherController::spokenDescription(const WindowItem& row) const
 {
     if (row.isHistory)
-        return L10n::text(historyKey);
+        return L10n::text(historyNameKey);
     if (row.representsApp)
         return row.appName + spokenSeparator + L10n::text(applicationWord);
     QStringList parts{displayName(row)};
@@ -407,7 +407,7 @@ QString SwitcherController::historyTileLabel()
 {
     const std::optional<WindowItem> place = historyFacePlace();
     if (!place)
-        return L10n::text(historyKey);
+        return L10n::text(historyNameKey);
     return listTile(*place, display({*place}).front()).label;
 }
 

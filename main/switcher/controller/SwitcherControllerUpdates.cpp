@@ -1,4 +1,4 @@
-#include "switcher/SwitcherController.h"
+#include "switcher/controller/SwitcherController.h"
 
 #include "browser/BrowserTabObserver.h"
 #include "browser/BrowserTabSupport.h"

@@ -1,4 +1,4 @@
-#include "switcher/SwitcherController.h"
+#include "switcher/controller/SwitcherController.h"
 
 #include "switcher/CandidateDisplayLimit.h"
 #include "switcher/SearchText.h"

@@ -1,5 +1,6 @@
-#include "switcher/SwitcherController.h"
+#include "switcher/controller/SwitcherController.h"
 
+#include "browser/BrowserNavigationActions.h"
 #include "browser/SidebarSources.h"
 #include "platform/sound/Sound.h"
 #include "platform/workspace/Workspace.h"
@@ -168,7 +169,6 @@ void SwitcherController::begin(bool)
         session_ = tiles;
     }
     selected_ = firstSelection(tiles, searchFirst);
-    sessionNumber_ = HotkeyTap::shared().currentSession();
     refreshPanel();
     const QList<pid_t> pids = regularApplicationPids();
     refreshScannableWindows();

@@ -1,4 +1,4 @@
-#include "switcher/SwitcherController.h"
+#include "switcher/controller/SwitcherController.h"
 
 #include "browser/BrowserNavigationActions.h"
 #include "platform/keytaps/TapHost.h"
@@ -45,7 +45,7 @@ void SwitcherController::stepTiles(int direction)
     }
 }
 
-void SwitcherController::tab(bool backward, bool verifyModifier, bool repeats)
+void SwitcherController::tab(bool backward, bool verifyModifier, bool repeats, SessionNumber session)
 {
     if (repeats) {
         startRepeat();
@@ -53,6 +53,7 @@ void SwitcherController::tab(bool backward, bool verifyModifier, bool repeats)
         stopRepeat();
     }
     if (!session_) {
+        sessionNumber_ = session;
         begin(backward);
         if (verifyModifier && HotkeyTap::shared().shouldCommitOnRelease())
             commit();

@@ -1,0 +1,9 @@
+#include "platform/sim/SimSound.h"
+
+namespace platform::sim {
+
+SimSound::SimSound() { install(this); }
+
+SimSound::~SimSound() { install(nullptr); }
+
+} // namespace platform::sim
