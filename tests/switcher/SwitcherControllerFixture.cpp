@@ -139,3 +139,15 @@ QString SwitcherControllerFixture::selectedID() const
     const std::optional<WindowItem> item = controller_->selectedItem();
     return item ? item->switchID() : QString();
 }
+
+int SwitcherControllerFixture::tileOf(pid_t pid) const
+{
+    const auto& session = controller_->session();
+    if (!session)
+        return -1;
+    for (int index = 0; index < int(session->size()); ++index) {
+        if ((*session)[size_t(index)].pid == pid && !(*session)[size_t(index)].isHistory)
+            return index;
+    }
+    return -1;
+}

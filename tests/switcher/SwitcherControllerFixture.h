@@ -9,6 +9,9 @@
 #include "switcher/controller/SwitcherController.h"
 
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // A switcher controller on the simulated desktop with simulated browser services.
 // Applications are launched on the desktop and their windows published to the
@@ -48,6 +51,8 @@ protected:
     QString selectedTileLabel() const;
     QString peekSelectedLabel() const;
     QString selectedID() const;
+    // Index of the first tile of the process in the open session, -1 when none.
+    int tileOf(pid_t pid) const;
 
     platform::sim::SimTapHost tapHost;
     platform::sim::SimSound sound;

@@ -253,7 +253,7 @@ TEST_F(SwitcherControllerSession, committingAGroupNotesTheGroupAndTheTabThatWill
     deliverSnapshot(browser, {group("g", "Work"), tab("t1", "First", false, std::nullopt, QStringLiteral("g")),
                               tab("t2", "Second", true, std::nullopt, QStringLiteral("g")), tab("t3", "Loose")});
     open();
-    controller().select(2);
+    controller().select(tileOf(40));
     ASSERT_TRUE(controller().peekSession());
     ASSERT_EQ(peekLabels(), (QStringList{"Work", "First", "Second", "Loose"}));
     controller().selectPeek(0);
@@ -290,7 +290,7 @@ TEST_F(SwitcherControllerSession, aCommittedWindowTakesNoTabFromAnotherProcesses
     provider->deliverNavigation(400, BrowserNavigationSnapshot{41, browser.title, {tab("t1", "Elsewhere", true)}});
     settle();
     open();
-    controller().select(2);
+    controller().select(tileOf(40));
     ASSERT_TRUE(controller().peekSession());
     ASSERT_EQ(controller().peekSession()->size(), 1u);
     release();
