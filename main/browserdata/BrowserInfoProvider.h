@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browserdata/SupportedBrowsers.h"
 #include "platform/dispatch/Dispatcher.h"
 #include "windows/BrowserNavigationSnapshot.h"
 #include "windows/BrowserTab.h"
@@ -28,6 +29,9 @@ public:
     static constexpr platform::Seconds defaultRefreshDelay = 0.25;
 
     virtual ~BrowserInfoProvider() = default;
+
+    // Whether the provider scans windows of this browser.
+    static bool supports(const std::optional<QString>& bundleID) { return SupportedBrowsers::supports(bundleID); }
 
     // Scans the row's window after the delay; placeholders and rows of
     // applications it cannot scan are ignored.

@@ -57,7 +57,7 @@ void SwitcherController::installCallbacks()
         const std::shared_ptr<Anchor> anchor = weak.lock();
         return anchor && anchor->controller->handleSearchCommand(selector);
     };
-    grid.searchField().onSpace = weakly([](SwitcherController& self) { self.stepRow(1, true); });
+    grid.searchField->onSpace = weakly([](SwitcherController& self) { self.stepRow(1, true); });
     grid.onHover = weakly([](SwitcherController& self, int index) {
         self.select(index);
         self.schedulePeek();
@@ -172,7 +172,7 @@ void SwitcherController::begin(bool)
     refreshPanel();
     const QList<pid_t> pids = regularApplicationPids();
     refreshScannableWindows();
-    WindowStore::shared().validate(items_, pids);
+    WindowStore::shared().validate(QList<WindowItem>(items_.begin(), items_.end()), pids);
     if (opensWithSearch()) {
         HotkeyTap::shared().setSearching(true);
         beginSearch(std::nullopt);

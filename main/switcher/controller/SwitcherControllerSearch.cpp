@@ -28,7 +28,7 @@ void SwitcherController::beginSearch(const std::optional<platform::KeyEvent>& ev
     stopRepeat();
     stopArrowRepeat();
     searchQuery_ = QString();
-    panel_->gridView().searchField().setHidden(false);
+    panel_->gridView().searchField->setHidden(false);
     refreshPanel();
     if (!panel_->focusSearch(event)) {
         leaveSearch();
@@ -54,7 +54,7 @@ bool SwitcherController::handleSearchCommand(const QString& selector)
         } else if (emptyQuery) {
             cancel();
         } else {
-            panel_->gridView().searchField().setText(QString());
+            panel_->gridView().searchField->setText(QString());
             searchQuery_ = QString();
             refreshPanel();
         }
