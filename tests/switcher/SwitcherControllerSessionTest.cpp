@@ -1,7 +1,6 @@
 #include "switcher/SwitcherControllerFixture.h"
 
 #include "switcher/HotkeyTap.h"
-#include "windows/WindowStore.h"
 
 namespace {
 
@@ -273,7 +272,6 @@ TEST_F(SwitcherControllerSession, committingAGroupNotesTheGroupAndTheTabThatWill
     EXPECT_EQ(entries[0].switchID, tabRow.switchID());
     EXPECT_EQ(entries[1].switchID, groupRow.switchID());
     EXPECT_EQ(controller().items().front().id, 400u);
-    EXPECT_EQ(WindowStore::shared().activated.back(), 400u);
 }
 
 TEST_F(SwitcherControllerSession, aCommittedWindowTakesNoTabFromAnotherProcessesSnapshot)

@@ -1,5 +1,7 @@
 #include "switcher/controller/SwitcherController.h"
 
+#include "presentation/SwitcherSearchField.h"
+
 #include "browser/BrowserNavigationActions.h"
 #include "browser/SidebarSources.h"
 #include "platform/sound/Sound.h"

@@ -1,5 +1,7 @@
 #include "switcher/controller/SwitcherController.h"
 
+#include "presentation/SwitcherSearchField.h"
+
 #include "browser/BrowserCandidates.h"
 #include "browser/PlacesTree.h"
 #include "browser/SlackSidebar.h"
