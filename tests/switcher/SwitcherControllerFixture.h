@@ -12,6 +12,7 @@
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* out) { *out << '[' << texts.join(", ").toStdString() << ']'; }
 
 // A switcher controller on the simulated desktop with simulated browser services.
 // Applications are launched on the desktop and their windows published to the
