@@ -4,6 +4,9 @@
 
 SwitcherControllerFixture::SwitcherControllerFixture()
 {
+    platform::Screens::install(&screens);
+    platform::DisplaySettings::install(&displaySettings);
+    platform::Announcer::install(&announcer);
     platform::TapHost::install(&tapHost);
     auto simulated = std::make_unique<SimBrowserInfoProvider>();
     provider = simulated.get();
@@ -19,6 +22,9 @@ SwitcherControllerFixture::~SwitcherControllerFixture()
     controller_.reset();
     settle();
     platform::TapHost::install(nullptr);
+    platform::Screens::install(nullptr);
+    platform::DisplaySettings::install(nullptr);
+    platform::Announcer::install(nullptr);
 }
 
 void SwitcherControllerFixture::app(pid_t pid, const QString& bundleID) { launch(pid, bundleID); }
@@ -103,7 +109,7 @@ void SwitcherControllerFixture::release()
 QStringList SwitcherControllerFixture::tileLabels() const
 {
     QStringList labels;
-    for (const DisplayItem& item : controller_->panel().gridView().items)
+    for (const DisplayItem& item : controller_->panel().gridView->items)
         labels.append(item.label);
     return labels;
 }
@@ -113,7 +119,7 @@ QStringList SwitcherControllerFixture::peekLabels() const
     QStringList labels;
     if (!controller_->peekSession())
         return labels;
-    for (const DisplayItem& item : controller_->peekPanel().gridView().items)
+    for (const DisplayItem& item : controller_->peekPanel().gridView->items)
         labels.append(item.label);
     return labels;
 }

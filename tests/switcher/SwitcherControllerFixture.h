@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/sim/RecordingAnnouncer.h"
+#include "platform/sim/SimDisplaySettings.h"
+#include "platform/sim/SimScreens.h"
 #include "platform/sim/SimSound.h"
 #include "platform/sim/SimTapHost.h"
 #include "support/SimBrowserInfoProvider.h"
@@ -55,6 +58,9 @@ protected:
     // Index of the first tile of the process in the open session, -1 when none.
     int tileOf(pid_t pid) const;
 
+    platform::sim::SimScreens screens;
+    platform::sim::SimDisplaySettings displaySettings;
+    platform::sim::RecordingAnnouncer announcer;
     platform::sim::SimTapHost tapHost;
     platform::sim::SimSound sound;
     SimBrowserNavigationActions navigation;

@@ -110,8 +110,8 @@ TEST_F(SwitcherControllerPeek, aLongTabStripShowsTheLimitAndItsNotice)
     ASSERT_TRUE(controller().peekSession());
     EXPECT_EQ(controller().peekSession()->size(), 200u);
     EXPECT_EQ(controller().peekTotalCount(), 350);
-    EXPECT_EQ(controller().peekPanel().gridView().overflowNotice, CandidateDisplayLimit::notice(350, 200));
-    EXPECT_FALSE(controller().peekPanel().gridView().overflowNotice.isEmpty());
+    EXPECT_EQ(controller().peekPanel().gridView->overflowNotice, CandidateDisplayLimit::notice(350, 200));
+    EXPECT_FALSE(controller().peekPanel().gridView->overflowNotice.isEmpty());
 }
 
 TEST_F(SwitcherControllerPeek, historyPagesThatAreNotOpenFollowTheBrowsersRows)
@@ -164,8 +164,8 @@ TEST_F(SwitcherControllerPeek, theHistoryTileShowsTheSelectedPlace)
     EXPECT_EQ(peekLabels(), (QStringList{"Beta three", "Beta one"}));
     EXPECT_EQ(tileLabels().front(), QStringLiteral("Beta three"));
     controller().stepRow(1, false);
-    EXPECT_EQ(controller().panel().gridView().items.front().label, QStringLiteral("Beta one"));
-    EXPECT_EQ(controller().peekPanel().gridView().items.front().listTrailing, QStringLiteral("Beta"));
+    EXPECT_EQ(controller().panel().gridView->items.front().label, QStringLiteral("Beta one"));
+    EXPECT_EQ(controller().peekPanel().gridView->items.front().listTrailing, QStringLiteral("Beta"));
 }
 
 TEST_F(SwitcherControllerPeek, changingTheOrderSettingRebuildsTheOpenList)

@@ -22,11 +22,11 @@ protected:
         open();
         controller().beginSearch(std::nullopt);
     }
-    void type(const QString& text) { controller().panel().gridView().searchChanged(text); }
+    void type(const QString& text) { controller().panel().gridView->searchChanged(text); }
     QList<bool> disabled() const
     {
         QList<bool> flags;
-        for (const DisplayItem& item : const_cast<SwitcherControllerSearch*>(this)->controller().panel().gridView().items)
+        for (const DisplayItem& item : const_cast<SwitcherControllerSearch*>(this)->controller().panel().gridView->items)
             flags.append(item.isDisabled);
         return flags;
     }
@@ -84,14 +84,14 @@ TEST_F(SwitcherControllerSearch, aTermOfOneApplicationMovesTheSelectionAndFilter
     EXPECT_EQ(controller().selected(), tileOf(40));
     ASSERT_TRUE(controller().peekSession());
     EXPECT_EQ(peekLabels(), (QStringList{"Weather"}));
-    EXPECT_EQ(controller().panel().gridView().selected, tileOf(40));
+    EXPECT_EQ(controller().panel().gridView->selected, tileOf(40));
 }
 
 TEST_F(SwitcherControllerSearch, aTermThatMatchesNothingDisablesEveryTile)
 {
     type(QStringLiteral("zzz"));
     EXPECT_EQ(disabled(), (QList<bool>{true, true, true}));
-    EXPECT_EQ(controller().panel().gridView().selected, -1);
+    EXPECT_EQ(controller().panel().gridView->selected, -1);
     EXPECT_FALSE(controller().peekSession());
     EXPECT_FALSE(controller().selectedItem());
 }
@@ -167,9 +167,9 @@ TEST_F(SwitcherControllerSearch, clicksWhileTheQueryHoldsText)
 {
     type(QStringLiteral("weather"));
     desktop().clearCalls();
-    controller().panel().gridView().onClick(tileOf(11));
+    controller().panel().gridView->onClick(tileOf(11));
     EXPECT_TRUE(controller().isActive());
-    controller().panel().gridView().onClick(tileOf(40));
+    controller().panel().gridView->onClick(tileOf(40));
     EXPECT_FALSE(controller().isActive());
     EXPECT_EQ(desktop().calls(), (QStringList{"activate 40"}));
     EXPECT_TRUE(navigation.activated.isEmpty());
@@ -193,7 +193,7 @@ TEST_F(SwitcherControllerSearch, aFieldThatCannotTakeTheKeyboardLeavesSearchMode
 {
     controller().cancel();
     open();
-    controller().panel().focusWorks = false;
+    controller().panel().gridView->searchField->setEnabled(false);
     controller().beginSearch(std::nullopt);
     EXPECT_FALSE(controller().searchQuery());
     EXPECT_TRUE(controller().isActive());

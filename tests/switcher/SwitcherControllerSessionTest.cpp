@@ -145,7 +145,7 @@ TEST_F(SwitcherControllerSession, selectingOutsideOrTheSameTileChangesNothing)
     }
     controller().select(2);
     EXPECT_FALSE(controller().pendingQuit());
-    EXPECT_TRUE(controller().panel().gridView().confirmationNotice.isEmpty());
+    EXPECT_TRUE(controller().panel().gridView->confirmationNotice.isEmpty());
 }
 
 TEST_F(SwitcherControllerSession, tabRepeatFollowsTheKeyRepeatWithLowerBoundsAndShift)

@@ -48,7 +48,7 @@ SwitcherController::~SwitcherController()
 
 void SwitcherController::installCallbacks()
 {
-    SwitcherGridView& grid = panel_->gridView();
+    SwitcherGridView& grid = *panel_->gridView;
     grid.searchChanged = weakly([](SwitcherController& self, const QString& text) {
         if (!self.searchQuery_)
             return;
@@ -64,7 +64,7 @@ void SwitcherController::installCallbacks()
         self.select(index);
         self.schedulePeek();
     });
-    SwitcherGridView& peek = peekPanel_->gridView();
+    SwitcherGridView& peek = *peekPanel_->gridView;
     peek.onHover = weakly([](SwitcherController& self, int index) { self.selectPeek(index); });
     peek.onClick = weakly([](SwitcherController& self, int index) {
         self.selectPeek(index);
@@ -220,7 +220,7 @@ void SwitcherController::end()
     newTabRequest_.reset();
     newTabReleased_ = false;
     pendingQuit_.reset();
-    panel_->gridView().confirmationNotice = QString();
+    panel_->gridView->confirmationNotice = QString();
     collapsePeek();
     stopRepeat();
     stopArrowRepeat();

@@ -9,6 +9,7 @@
 #include "platform/settings/Settings.h"
 #include "presentation/DisplayItem.h"
 #include "presentation/IconCache.h"
+#include "presentation/SwitcherGridView.h"
 #include "presentation/SwitcherPanel.h"
 #include "switcher/HotkeyTapAction.h"
 #include "windows/WindowItem.h"

@@ -171,8 +171,8 @@ void SwitcherController::showPeek()
 {
     if (!peekSession_ || peekSession_->empty())
         return;
-    SwitcherGridView& view = peekPanel_->gridView();
-    peekPanel_->setFooterVisible(false);
+    SwitcherGridView& view = *peekPanel_->gridView;
+    peekPanel_->footerVisible = false;
     view.overflowNotice = CandidateDisplayLimit::notice(peekTotalCount_, int(peekSession_->size()));
     view.listHeading = peekPlace_ ? peekPlace_->appName : QString();
     const bool historyList = peekPlace_ && peekPlace_->isHistory;
@@ -184,15 +184,15 @@ void SwitcherController::showPeek()
         if (historyList)
             shown[index].listTrailing = row.appName;
     }
-    peekPanel_->setPrefersWideList(true);
-    peekPanel_->setListSectionGaps(!treeRecencyOrder());
+    peekPanel_->prefersWideList = true;
+    peekPanel_->listSectionGaps = !treeRecencyOrder();
     peekPanel_->present(shown, peekSelected_, panel_->frame(), false);
 }
 
 void SwitcherController::collapsePeek()
 {
     if (peekSession_)
-        panel_->gridView().resetHover();
+        panel_->gridView->resetHover();
     peekPlace_.reset();
     peekSession_.reset();
     peekTotalCount_ = 0;

@@ -30,7 +30,7 @@ void SwitcherController::checkPendingQuit()
         if (!item || item->switchID() != pendingQuit_->target || item->pid != pendingQuit_->pid)
             pendingQuit_.reset();
     }
-    panel_->gridView().confirmationNotice =
+    panel_->gridView->confirmationNotice =
         pendingQuit_ ? L10n::text(quitConfirmationKey, pendingQuit_->name) : QString();
 }
 
@@ -43,8 +43,8 @@ int SwitcherController::applicationTileCount() const
 void SwitcherController::refreshPlain()
 {
     checkPendingQuit();
-    SwitcherGridView& view = panel_->gridView();
-    panel_->setFooterVisible(false);
+    SwitcherGridView& view = *panel_->gridView;
+    panel_->footerVisible = false;
     view.overflowNotice = CandidateDisplayLimit::notice(candidateTotalCount_, applicationTileCount());
     view.navigationHint = QString();
     view.onBack = weakly([](SwitcherController& self) { self.goBack(); });
@@ -82,10 +82,10 @@ void SwitcherController::refreshSearching()
     QList<DisplayItem> shown = display(*session_);
     for (int index = 0; index < shown.size(); ++index)
         shown[index].isDisabled = !matchedPids.contains((*session_)[size_t(index)].pid);
-    SwitcherGridView& view = panel_->gridView();
+    SwitcherGridView& view = *panel_->gridView;
     view.overflowNotice = CandidateDisplayLimit::notice(candidateTotalCount_, applicationTileCount());
     checkPendingQuit();
-    panel_->setFooterVisible(false);
+    panel_->footerVisible = false;
     panel_->present(shown, enabled.isEmpty() ? -1 : selected_, std::nullopt, true);
 
     std::optional<QString> rememberedRow;

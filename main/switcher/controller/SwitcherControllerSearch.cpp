@@ -8,9 +8,28 @@
 #include "switcher/HotkeyTap.h"
 #include "switcher/SearchText.h"
 
+#include <QKeyEvent>
 #include <QSet>
 
+#include <memory>
+
 namespace {
+
+// The key press that started the search, as the search field takes key presses.
+std::unique_ptr<QKeyEvent> typedKey(const std::optional<platform::KeyEvent>& event)
+{
+    if (!event || event->type != platform::EventType::keyDown)
+        return nullptr;
+    const bool shift = event->flags & platform::ModifierFlag::shift;
+    const QString text = shift ? event->charactersIgnoringModifiers.toUpper() : event->charactersIgnoringModifiers;
+    Qt::KeyboardModifiers modifiers;
+    if (shift)
+        modifiers |= Qt::ShiftModifier;
+    if (event->flags & platform::ModifierFlag::option)
+        modifiers |= Qt::AltModifier;
+    const int key = text.size() == 1 ? text.toUpper().at(0).unicode() : int(Qt::Key_unknown);
+    return std::make_unique<QKeyEvent>(QEvent::KeyPress, key, modifiers, text, event->autorepeat);
+}
 
 bool isSlack(const WindowItem& row) { return row.bundleID && SlackSidebar::bundles().contains(*row.bundleID); }
 
@@ -30,11 +49,10 @@ void SwitcherController::beginSearch(const std::optional<platform::KeyEvent>& ev
     stopRepeat();
     stopArrowRepeat();
     searchQuery_ = QString();
-    panel_->gridView().searchField->setHidden(false);
+    panel_->gridView->searchField->setHidden(false);
     refreshPanel();
-    if (!panel_->focusSearch(event)) {
+    if (!panel_->focusSearch(typedKey(event).get()))
         leaveSearch();
-    }
 }
 
 void SwitcherController::leaveSearch()
@@ -56,7 +74,7 @@ bool SwitcherController::handleSearchCommand(const QString& selector)
         } else if (emptyQuery) {
             cancel();
         } else {
-            panel_->gridView().searchField->setText(QString());
+            panel_->gridView->searchField->setText(QString());
             searchQuery_ = QString();
             refreshPanel();
         }

@@ -38,7 +38,7 @@ QHash<QString, const WindowItem*> byIdentity(const SwitcherController::Rows& row
 void SwitcherController::update(const Rows& list)
 {
     items_ = list;
-    icons_.prefetch(items_);
+    icons_.prefetch(QList<WindowItem>(items_.begin(), items_.end()));
     refreshFavicons(items_);
     QSet<QPair<uint32_t, pid_t>> listed;
     QSet<pid_t> listedPids;
