@@ -233,11 +233,17 @@ private:
     // Display helpers.
     const BrowserNavigationSnapshot* matchingSnapshot(const WindowItem& row) const;
     int tabCount(const WindowItem& row, const std::optional<QString>& groupToken) const;
-    bool drillable(const WindowItem& tile) const;
+    // Media use of a window, tab or group row.
     bool mediaActiveOf(const WindowItem& row) const;
     QImage applicationIcon(const WindowItem& row);
     // The place the History tile shows: the selected row of its open list, else the newest place.
     std::optional<WindowItem> historyFacePlace() const;
+    struct HistoryFace {
+        QImage icon;
+        QString label;
+    };
+    // The History tile's icon and label, from one look-up of its place.
+    HistoryFace historyFace();
 
     // Search helpers.
     void leaveSearch();

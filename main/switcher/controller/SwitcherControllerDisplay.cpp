@@ -198,13 +198,6 @@ int SwitcherController::tabCount(const WindowItem& row, const std::optional<QStr
     return count;
 }
 
-bool SwitcherController::drillable(const WindowItem& tile) const
-{
-    return std::any_of(items_.begin(), items_.end(), [&](const WindowItem& row) {
-        return row.pid == tile.pid && !row.isFake && !suppressedWindows_.contains(row.id);
-    });
-}
-
 bool SwitcherController::mediaActiveOf(const WindowItem& row) const
 {
     auto anyTarget = [](const BrowserNavigationSnapshot& snapshot, const std::optional<QString>& group) {
@@ -219,10 +212,8 @@ bool SwitcherController::mediaActiveOf(const WindowItem& row) const
     };
     switch (kindOf(row)) {
     case RowKind::history:
+    case RowKind::application: // answered once per display call
         return false;
-    case RowKind::application:
-        return std::any_of(navigationByWindow_.begin(), navigationByWindow_.end(),
-                           [&](const BrowserNavigationSnapshot& s) { return s.pid == row.pid && anyTarget(s, {}); });
     case RowKind::window: {
         const auto snapshot = navigationByWindow_.constFind(row.id);
         return snapshot != navigationByWindow_.constEnd() && anyTarget(*snapshot, {});
@@ -245,6 +236,18 @@ QList<DisplayItem> SwitcherController::display(const Rows& rows)
 {
     const QStringList pins = pinnedApps();
     QHash<uint32_t, QSet<QString>> duplicatesByWindow;
+    // Processes whose tiles can be opened and processes with a tab using media, once per call.
+    QSet<pid_t> drillablePids;
+    for (const WindowItem& row : items_) {
+        if (!row.isFake && !suppressedWindows_.contains(row.id))
+            drillablePids.insert(row.pid);
+    }
+    QSet<pid_t> mediaPids;
+    for (const BrowserNavigationSnapshot& snapshot : navigationByWindow_) {
+        if (std::any_of(snapshot.targets.begin(), snapshot.targets.end(),
+                        [](const BrowserNavigationTarget& target) { return target.mediaActive; }))
+            mediaPids.insert(snapshot.pid);
+    }
     // Names of the plain window rows of this call, by application.
     QHash<QString, QStringList> windowNamesByApp;
     for (const WindowItem& row : rows) {
@@ -261,16 +264,18 @@ QList<DisplayItem> SwitcherController::display(const Rows& rows)
         case RowKind::application:
             item.icon = applicationIcon(row);
             item.label = row.appName;
-            item.canDrill = drillable(row);
+            item.canDrill = drillablePids.contains(row.pid);
             item.pinnedApp = row.bundleID && pins.contains(*row.bundleID);
             item.labelOnlyWhenSelected = true;
             break;
-        case RowKind::history:
-            item.icon = historyTileIcon();
-            item.label = historyTileLabel();
+        case RowKind::history: {
+            const HistoryFace face = historyFace();
+            item.icon = face.icon;
+            item.label = face.label;
             item.canDrill = true;
             item.labelOnlyWhenSelected = true;
             break;
+        }
         case RowKind::window: {
             const Artwork artwork = browserArtwork(row, std::nullopt);
             item.icon = icons_.windowIcon(row.id).value_or(applicationIcon(row));
@@ -317,7 +322,7 @@ QList<DisplayItem> SwitcherController::display(const Rows& rows)
         }
         }
         item.detailTitle = item.label;
-        item.mediaActive = mediaActiveOf(row);
+        item.mediaActive = kind == RowKind::application ? mediaPids.contains(row.pid) : mediaActiveOf(row);
         item.indent = row.treeIndent;
         item.spokenName = spokenDescription(row);
         if (kind != RowKind::application && kind != RowKind::history)
@@ -395,20 +400,17 @@ QString SwitcherController::rowContext(const WindowItem& row) const
     return displayName(window);
 }
 
-QImage SwitcherController::historyTileIcon()
-{
-    const std::optional<WindowItem> place = historyFacePlace();
-    if (!place)
-        return icons_.historyIcon();
-    return display({*place}).front().icon;
-}
+QImage SwitcherController::historyTileIcon() { return historyFace().icon; }
 
-QString SwitcherController::historyTileLabel()
+QString SwitcherController::historyTileLabel() { return historyFace().label; }
+
+SwitcherController::HistoryFace SwitcherController::historyFace()
 {
     const std::optional<WindowItem> place = historyFacePlace();
     if (!place)
-        return L10n::text(historyNameKey);
-    return listTile(*place, display({*place}).front()).label;
+        return {icons_.historyIcon(), L10n::text(historyNameKey)};
+    const DisplayItem item = display({*place}).front();
+    return {item.icon, listTile(*place, item).label};
 }
 
 std::optional<WindowItem> SwitcherController::historyFacePlace() const

@@ -118,9 +118,8 @@ void SwitcherController::schedulePeek()
 {
     if (searchQuery_ || !session_ || selected_ < 0 || selected_ >= int(session_->size()) || peekSession_)
         return;
-    const WindowItem tile = (*session_)[size_t(selected_)];
-    if (!peekChildren(tile).empty())
-        openPeek(tile);
+    // Opening does nothing for a tile without rows.
+    openPeek((*session_)[size_t(selected_)]);
 }
 
 void SwitcherController::openPeek(const WindowItem& tile)
@@ -237,8 +236,9 @@ void SwitcherController::refreshHistoryTile()
         return;
     for (int index = 0; index < int(session_->size()); ++index) {
         if ((*session_)[size_t(index)].isHistory) {
-            panel_->updateIcon(historyTileIcon(), std::nullopt, index);
-            panel_->updateLabel(historyTileLabel(), index);
+            const HistoryFace face = historyFace();
+            panel_->updateIcon(face.icon, std::nullopt, index);
+            panel_->updateLabel(face.label, index);
             return;
         }
     }
