@@ -1,6 +1,7 @@
 #include "platform/x11/X11Accessibility.h"
 
 #include "platform/x11/AXNames.h"
+#include "platform/x11/AccessibilityBus.h"
 #include "platform/x11/ClientReader.h"
 #include "platform/x11/ProcessInfo.h"
 #include "platform/x11/ThreadConnection.h"
@@ -339,10 +340,16 @@ ObserverCreation X11Accessibility::createObserver(pid_t pid, ObserverCallback ca
     return {AXError::success, std::make_unique<X11Observer>(pid, std::move(callback))};
 }
 
-bool X11Accessibility::isTrusted(bool)
+bool X11Accessibility::isTrusted(bool prompt)
 {
-    // Window-level elements come from X11, which needs no permission.
-    return true;
+    // Without an accessibility bus there is nothing to grant: window-level elements come
+    // from X11, which needs no permission.
+    const std::optional<bool> enabled = AccessibilityBus::isEnabled();
+    if (!enabled)
+        return true;
+    if (!*enabled && prompt)
+        AccessibilityBus::enable();
+    return *enabled;
 }
 
 } // namespace platform::x11

@@ -22,6 +22,7 @@ public:
     // every desktop in the order the windows were managed.
     std::function<std::optional<Element>(const RemoteToken&)> remoteTokenConstructor() override;
     ObserverCreation createObserver(pid_t pid, ObserverCallback callback) override;
+    // Trusted while the accessibility bus is on; asking (prompt) turns it on for the next call.
     bool isTrusted(bool prompt) override;
 };
 

@@ -22,8 +22,8 @@ constexpr int kDisplayAttempts = 20;
 constexpr const char* kReadyProperty = "_PAVRELLE_WM_READY";
 const QByteArray kDisplayVariable = QByteArrayLiteral("DISPLAY");
 
-// Reads the display number Xvfb writes when it is ready for clients.
-std::optional<QByteArray> readDisplayNumber(int fd, const Deadline& deadline)
+// Reads the line a starting server writes once it is ready for clients (a display number, a bus address).
+std::optional<QByteArray> readReadyLine(int fd, const Deadline& deadline)
 {
     QByteArray text;
     while (!text.endsWith('\n')) {
@@ -53,6 +53,8 @@ VirtualDesktop::~VirtualDesktop()
     connection_.reset();
     if (windowManager_)
         windowManager_->stop();
+    if (sessionBus_)
+        sessionBus_->stop();
     if (server_)
         server_->stop();
 }
@@ -73,7 +75,7 @@ bool VirtualDesktop::startServer()
                                        QStringLiteral("-noreset")},
                                       {}, fds[1]);
         close(fds[1]);
-        auto number = server_ ? readDisplayNumber(fds[0], Deadline(kWait)) : std::nullopt;
+        auto number = server_ ? readReadyLine(fds[0], Deadline(kWait)) : std::nullopt;
         close(fds[0]);
         if (number)
             display_ = ':' + *number;
@@ -106,6 +108,23 @@ bool VirtualDesktop::startWindowManager()
         platform::x11::XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_->xcb(), cookie, nullptr));
         return reply && reply->type == XCB_ATOM_CARDINAL;
     });
+}
+
+bool VirtualDesktop::startSessionBus()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    sessionBus_ = ChildProcess::start({QStringLiteral("dbus-daemon"), QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                       QStringLiteral("--print-address=3")},
+                                      {}, fds[1]);
+    close(fds[1]);
+    auto address = sessionBus_ ? readReadyLine(fds[0], Deadline(kWait)) : std::nullopt;
+    close(fds[0]);
+    if (!address)
+        return false;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", *address);
+    return true;
 }
 
 std::unique_ptr<ChildProcess> VirtualDesktop::launch(const QStringList& command)

@@ -24,6 +24,9 @@ public:
     // The test's own connection, watching the root and every managed client.
     platform::x11::Connection& x() { return *connection_; }
 
+    // Starts a session D-Bus (on which the accessibility bus is started on demand) and points
+    // $DBUS_SESSION_BUS_ADDRESS at it, for this process and the clients started afterwards.
+    bool startSessionBus();
     // Starts an X client on this desktop.
     std::unique_ptr<ChildProcess> launch(const QStringList& command);
     // Waits for a managed client that `match` accepts.
@@ -57,6 +60,7 @@ private:
 
     std::unique_ptr<ChildProcess> server_;
     std::unique_ptr<ChildProcess> windowManager_;
+    std::unique_ptr<ChildProcess> sessionBus_;
     std::unique_ptr<platform::x11::Connection> connection_;
     QByteArray display_;
     int workFd_ = -1;

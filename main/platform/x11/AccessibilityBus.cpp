@@ -1,0 +1,46 @@
+#include "platform/x11/AccessibilityBus.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+
+namespace platform::x11::AccessibilityBus {
+
+namespace {
+// A bus that has not answered by then is taken as absent; D-Bus would wait 25 s.
+constexpr int kTimeoutMs = 250;
+const QString kService = QStringLiteral("org.a11y.Bus");
+const QString kPath = QStringLiteral("/org/a11y/bus");
+const QString kStatus = QStringLiteral("org.a11y.Status");
+const QString kEnabled = QStringLiteral("IsEnabled");
+
+QDBusMessage callProperties(const QString& method, const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath,
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, kTimeoutMs);
+}
+} // namespace
+
+std::optional<bool> isEnabled()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        return std::nullopt;
+    QDBusReply<QDBusVariant> reply = callProperties(QStringLiteral("Get"), {kStatus, kEnabled});
+    if (!reply.isValid() || reply.value().variant().typeId() != QMetaType::Bool)
+        return std::nullopt;
+    return reply.value().variant().toBool();
+}
+
+bool enable()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        return false;
+    QDBusReply<void> reply =
+        callProperties(QStringLiteral("Set"), {kStatus, kEnabled, QVariant::fromValue(QDBusVariant(true))});
+    return reply.isValid();
+}
+
+} // namespace platform::x11::AccessibilityBus
