@@ -88,10 +88,10 @@ TEST_F(ClientReaderTest, AGoneWindowReadsAsBadWindow)
 
 TEST_F(ClientReaderTest, AMissingPropertyIsNoValueNotAFailure)
 {
-    auto window = managedWindow({.title = "no pid"});
+    auto window = managedWindow({.title = "plain"});
     ASSERT_TRUE(window);
     ClientReader reader(connection());
-    EXPECT_EQ(reader.pid(window->id()).status, XStatus::noValue);
+    EXPECT_EQ(reader.transientFor(window->id()).status, XStatus::noValue);
     EXPECT_EQ(reader.opacity(window->id()).status, XStatus::noValue);
 }
 
@@ -141,4 +141,15 @@ TEST_F(ClientReaderTest, StackingListEndsWithTheActiveWindow)
     EXPECT_EQ(reader.activeWindow().value, second->id());
     EXPECT_EQ(reader.currentDesktop().value, 0u);
     EXPECT_EQ(reader.numberOfDesktops().value, 2u);
+}
+
+TEST_F(ClientReaderTest, AClientWithoutAPidPropertyIsKnownByTheServer)
+{
+    auto eyes = desktop().launch({"xeyes"});
+    ASSERT_TRUE(eyes);
+    auto found = desktop().waitForClientNamed("xeyes");
+    ASSERT_TRUE(found);
+    ClientReader reader(connection());
+    EXPECT_EQ(reader.pid(found->window).value, eyes->pid());
+    EXPECT_EQ(reader.describe({found->window}).value(0).pid, eyes->pid());
 }

@@ -3,6 +3,8 @@
 #include "platform/x11/IconImage.h"
 #include "platform/x11/ScreenCoordinates.h"
 
+#include <xcb/res.h>
+
 #include <type_traits>
 
 namespace platform::x11 {
@@ -81,6 +83,26 @@ template <class T>
 XRead<T> firstOf(const XRead<T>& preferred, const XRead<T>& fallback)
 {
     return preferred.ok() || preferred.status == XStatus::badWindow ? preferred : fallback;
+}
+
+// A client that does not publish _NET_WM_PID is still known to the server: for a local
+// client the resource extension tells the process that made the window.
+xcb_res_query_client_ids_cookie_t askOwner(Connection& c, xcb_window_t window)
+{
+    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return xcb_res_query_client_ids(c.xcb(), 1, &spec);
+}
+
+std::optional<pid_t> ownerPid(Connection& c, xcb_res_query_client_ids_cookie_t cookie)
+{
+    XReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(c.xcb(), cookie, nullptr));
+    if (!reply)
+        return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
+            return pid_t(*xcb_res_client_id_value_value(it.data));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -267,7 +289,12 @@ XRead<pid_t> ClientReader::pid(xcb_window_t window)
 {
     Requests r{c_};
     auto raw = r.cardinal(r.ask(window, c_.ewmh()->_NET_WM_PID));
-    return raw.ok() ? XRead<pid_t>::of(pid_t(*raw.value)) : XRead<pid_t>::fail(raw.status);
+    if (raw.ok())
+        return XRead<pid_t>::of(pid_t(*raw.value));
+    if (raw.status != XStatus::noValue)
+        return XRead<pid_t>::fail(raw.status);
+    auto owner = ownerPid(c_, askOwner(c_, window));
+    return owner ? XRead<pid_t>::of(*owner) : XRead<pid_t>::fail(XStatus::noValue);
 }
 
 XRead<QString> ClientReader::title(xcb_window_t window)
@@ -410,6 +437,13 @@ QList<ClientInfo> ClientReader::describe(const QList<xcb_window_t>& windows)
     result.reserve(windows.size());
     for (qsizetype i = 0; i < windows.size(); ++i)
         result.append(collect(windows[i], cookies[i]));
+    QList<std::pair<ClientInfo*, xcb_res_query_client_ids_cookie_t>> unnamed;
+    for (ClientInfo& info : result) {
+        if (info.exists && !info.pid)
+            unnamed.append({&info, askOwner(c_, info.window)});
+    }
+    for (auto& [info, cookie] : unnamed)
+        info->pid = ownerPid(c_, cookie);
     return result;
 }
 

@@ -117,7 +117,7 @@ bool VirtualDesktop::startSessionBus()
         return false;
     sessionBus_ = ChildProcess::start({QStringLiteral("dbus-daemon"), QStringLiteral("--session"), QStringLiteral("--nofork"),
                                        QStringLiteral("--print-address=3")},
-                                      {}, fds[1]);
+                                      {{"XDG_CONFIG_HOME", busSettings_.path().toLocal8Bit()}}, fds[1]);
     close(fds[1]);
     auto address = sessionBus_ ? readReadyLine(fds[0], Deadline(kWait)) : std::nullopt;
     close(fds[0]);

@@ -5,6 +5,8 @@
 #include "platform/x11/ClientInfo.h"
 #include "platform/x11/Connection.h"
 
+#include <QTemporaryDir>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@ public:
 
     // Starts a session D-Bus (on which the accessibility bus is started on demand) and points
     // $DBUS_SESSION_BUS_ADDRESS at it, for this process and the clients started afterwards.
+    // The services it starts keep their settings in a scratch folder, not the user's.
     bool startSessionBus();
     // Starts an X client on this desktop.
     std::unique_ptr<ChildProcess> launch(const QStringList& command);
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<ChildProcess> server_;
     std::unique_ptr<ChildProcess> windowManager_;
     std::unique_ptr<ChildProcess> sessionBus_;
+    QTemporaryDir busSettings_;
     std::unique_ptr<platform::x11::Connection> connection_;
     QByteArray display_;
     int workFd_ = -1;
