@@ -56,6 +56,11 @@ xcb_atom_t Connection::atom(const char* name)
     return reply->atom;
 }
 
+void Connection::sync()
+{
+    XReply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 XEvent Connection::pollEvent()
 {
     if (!pending_.empty()) {

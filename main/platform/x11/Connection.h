@@ -39,6 +39,8 @@ public:
     int fd() const { return xcb_get_file_descriptor(connection_); }
     bool hasFailed() const { return xcb_connection_has_error(connection_) != 0; }
     void flush() { xcb_flush(connection_); }
+    // Waits until the server has handled every request sent so far.
+    void sync();
 
     // Interned once per connection; XCB_ATOM_NONE when the server refuses.
     xcb_atom_t atom(const char* name);

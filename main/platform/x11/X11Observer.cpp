@@ -90,6 +90,8 @@ void X11Observer::look(Connection& c, Seen& seen, bool announce)
         if (!seen.windows.contains(w.window))
             WindowEvents::watchClient(c, w.window);
     }
+    // Changes made by others after this point must reach us: let the server take the new watches first.
+    c.sync();
     now.active = now.windows.contains(active) ? active : XCB_WINDOW_NONE;
     if (announce) {
         for (xcb_window_t w : std::as_const(now.windows)) {

@@ -189,6 +189,7 @@ Workspace::ObserverId X11Workspace::addObserver(std::function<void(const Workspa
         const QList<ClientInfo> clients = clientsInMapOrder(c);
         for (const ClientInfo& client : clients)
             WindowEvents::watchClient(c, client.window);
+        c.sync();
         QHash<pid_t, RunningApplication> now;
         for (const RunningApplication& app : directory_.applications(clients))
             now.insert(app.pid, app);

@@ -5,6 +5,9 @@
 #include "platform/x11/ClientReader.h"
 #include "platform/x11/WindowEvent.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 #include <xcb/xtest.h>
 
 #include <poll.h>
@@ -124,7 +127,13 @@ bool VirtualDesktop::startSessionBus()
     if (!address)
         return false;
     qputenv("DBUS_SESSION_BUS_ADDRESS", *address);
-    return true;
+    // The accessibility bus starts on demand; start it now, so the code under test finds it
+    // ready within its own short time-outs.
+    QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
+    start.setArguments({QStringLiteral("org.a11y.Bus"), 0u});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(start, QDBus::Block, int(kWait * 1000));
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 std::unique_ptr<ChildProcess> VirtualDesktop::launch(const QStringList& command)

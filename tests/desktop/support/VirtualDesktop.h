@@ -15,8 +15,9 @@
 // test and stopped with it. Waits end on X events or at their deadline, never on a timer.
 class VirtualDesktop {
 public:
-    // How long a desktop test waits for the server, the window manager or a client.
-    static constexpr double kWait = 10.0;
+    // How long a desktop test waits for the server, the window manager or a client; generous,
+    // since tests run side by side on a busy machine.
+    static constexpr double kWait = 20.0;
 
     // Null when Xvfb or openbox could not be started.
     static std::unique_ptr<VirtualDesktop> start();
