@@ -11,7 +11,6 @@ namespace platform::x11 {
 namespace ScreenCoordinates {
 
 QRectF fromX(const QRect& rect, int mainScreenHeight);
-QRect toX(const QRectF& rect, int mainScreenHeight);
 QPointF fromX(const QPointF& point, int mainScreenHeight);
 
 } // namespace ScreenCoordinates

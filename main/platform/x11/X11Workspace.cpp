@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 
 #include <algorithm>
 #include <unistd.h>
@@ -60,6 +61,7 @@ struct X11Workspace::Observers {
 
 // What the pump thread last saw, to tell what changed.
 struct X11Workspace::Watch {
+    QSet<xcb_window_t> watched;
     QHash<pid_t, RunningApplication> applications;
     pid_t frontmost = 0;
 };
@@ -187,9 +189,19 @@ Workspace::ObserverId X11Workspace::addObserver(std::function<void(const Workspa
     };
     auto look = [this, watch, post](Connection& c, bool announce) {
         const QList<ClientInfo> clients = clientsInMapOrder(c);
+        bool watching = false;
+        for (const ClientInfo& client : clients) {
+            if (!watch->watched.contains(client.window)) {
+                WindowEvents::watchClient(c, client.window);
+                watching = true;
+            }
+        }
+        // Changes made by others after this point must reach us: let the server take the new watches first.
+        if (watching)
+            c.sync();
+        watch->watched.clear();
         for (const ClientInfo& client : clients)
-            WindowEvents::watchClient(c, client.window);
-        c.sync();
+            watch->watched.insert(client.window);
         QHash<pid_t, RunningApplication> now;
         for (const RunningApplication& app : directory_.applications(clients))
             now.insert(app.pid, app);
