@@ -37,13 +37,24 @@ TEST(ApplicationIdentityTest, DesktopEntryReadsOnlyItsMainGroup)
     const QByteArray text = "# comment\n[Desktop Entry]\nType=Application\nName=Chromium\nName[ja]=クロミウム\n"
                             "Icon=chromium\nStartupWMClass=Chromium-browser\n"
                             "[Desktop Action new-window]\nName=New Window\nIcon=other\n";
-    auto entry = DesktopEntry::parse("/usr/share/applications/chromium.desktop", text);
+    auto entry = DesktopEntry::parse("/usr/share/applications/chromium.desktop", text, {"en_US", "en"});
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->id, QStringLiteral("chromium"));
     EXPECT_EQ(entry->name, QStringLiteral("Chromium"));
     EXPECT_EQ(entry->icon, QStringLiteral("chromium"));
     EXPECT_EQ(entry->startupWmClass, QStringLiteral("Chromium-browser"));
-    EXPECT_FALSE(DesktopEntry::parse("x.desktop", "Name=No group\n"));
+    EXPECT_FALSE(DesktopEntry::parse("x.desktop", "Name=No group\n", {}));
+}
+
+TEST(ApplicationIdentityTest, NameIsTakenInThePreferredLanguage)
+{
+    const QByteArray text = "[Desktop Entry]\nName[ja]=端末\nName=Terminal\nName[de]=Konsole\nName[ja_JP]=ターミナル\n";
+    auto name = [&](const QStringList& languages) { return DesktopEntry::parse("t.desktop", text, languages)->name; };
+    EXPECT_EQ(name({"ja_JP", "ja"}), QStringLiteral("ターミナル"));
+    EXPECT_EQ(name({"ja"}), QStringLiteral("端末"));
+    EXPECT_EQ(name({"de_AT", "de"}), QStringLiteral("Konsole"));
+    EXPECT_EQ(name({"fr_FR", "fr"}), QStringLiteral("Terminal"));
+    EXPECT_EQ(name({}), QStringLiteral("Terminal"));
 }
 
 TEST(ApplicationIdentityTest, DesktopFileFromLaunchThenWmClassThenName)

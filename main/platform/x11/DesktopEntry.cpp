@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace platform::x11 {
 
@@ -16,11 +17,24 @@ std::optional<DesktopEntry> DesktopEntry::load(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestFile)
         return std::nullopt;
-    return parse(path, file.read(kLargestFile));
+    return parse(path, file.read(kLargestFile), systemLanguages());
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(const QString& path, const QByteArray& contents)
+QStringList DesktopEntry::systemLanguages()
 {
+    const QString locale = QLocale::system().name(); // "ja_JP"
+    QStringList languages{locale};
+    if (const qsizetype underscore = locale.indexOf(u'_'); underscore > 0)
+        languages.append(locale.left(underscore));
+    return languages;
+}
+
+std::optional<DesktopEntry> DesktopEntry::parse(const QString& path, const QByteArray& contents,
+                                                const QStringList& languages)
+{
+    QString plainName;
+    QString localizedName;
+    qsizetype nameRank = languages.size(); // the best language seen so far; none yet
     DesktopEntry entry;
     entry.path = path;
     entry.id = QFileInfo(path).completeBaseName();
@@ -38,15 +52,23 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& path, const QByte
             continue;
         const QByteArray key = line.left(equals).trimmed();
         const QString value = QString::fromUtf8(line.mid(equals + 1).trimmed());
-        if (key == "Name")
-            entry.name = value;
-        else if (key == "Icon")
+        if (key == "Name") {
+            plainName = value;
+        } else if (key.startsWith("Name[") && key.endsWith(']')) {
+            const qsizetype rank = languages.indexOf(QString::fromUtf8(key.mid(5, key.size() - 6)));
+            if (rank >= 0 && rank < nameRank) {
+                localizedName = value;
+                nameRank = rank;
+            }
+        } else if (key == "Icon") {
             entry.icon = value;
-        else if (key == "StartupWMClass")
+        } else if (key == "StartupWMClass") {
             entry.startupWmClass = value;
+        }
     }
     if (!sawGroup)
         return std::nullopt;
+    entry.name = localizedName.isEmpty() ? plainName : localizedName;
     return entry;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -10,13 +11,18 @@ namespace platform::x11 {
 struct DesktopEntry {
     QString id; // the file name without ".desktop"
     QString path;
-    QString name;
+    QString name; // in the first of the preferred languages that has one, else the plain Name
     QString icon;
     QString startupWmClass;
 
-    // Absent when the file cannot be read or has no [Desktop Entry] group.
+    // Absent when the file cannot be read or has no [Desktop Entry] group. Names are taken in
+    // the system's language.
     static std::optional<DesktopEntry> load(const QString& path);
-    static std::optional<DesktopEntry> parse(const QString& path, const QByteArray& contents);
+    // `languages` in the order preferred, as locale names ("ja_JP", "ja").
+    static std::optional<DesktopEntry> parse(const QString& path, const QByteArray& contents,
+                                             const QStringList& languages);
+    // The system's locale as desktop files name it: "ja_JP", then "ja".
+    static QStringList systemLanguages();
 };
 
 } // namespace platform::x11
