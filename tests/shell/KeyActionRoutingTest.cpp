@@ -1,5 +1,7 @@
 #include "ShellTest.h"
 
+#include "support/SimKeyboard.h"
+
 namespace {
 
 using Action = HotkeyTap::Action;
@@ -81,4 +83,21 @@ TEST_F(KeyActionRoutingTest, NothingHappensOnceTheDelegateIsGone)
     handler(Action(Kind::release));
     repeat();
     EXPECT_TRUE(controllerCalls().isEmpty());
+}
+
+TEST_F(KeyActionRoutingTest, KeysTypedOnTheTapsReachTheSwitcherInOrder)
+{
+    controllerCalls().clear();
+    SimKeyboard keyboard(taps());
+    keyboard.hold(platform::ModifierFlag::command);
+    keyboard.press(HotkeyTap::Key::tab);
+    keyboard.release(HotkeyTap::Key::tab);
+    keyboard.press(HotkeyTap::Key::tab);
+    keyboard.release(HotkeyTap::Key::tab);
+    keyboard.lift(platform::ModifierFlag::command);
+    settle();
+
+    EXPECT_EQ(controllerCalls(), (QStringList{"tab backward=0 verifyModifier=1 repeats=1 session=1", "stopRepeat",
+                                              "tab backward=0 verifyModifier=1 repeats=1 session=1", "stopRepeat",
+                                              "commit"}));
 }

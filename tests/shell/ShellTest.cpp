@@ -20,14 +20,17 @@ void ShellTest::setTrusted(bool trusted)
     taps_.setTrusted(trusted);
 }
 
-AppDelegate& ShellTest::launchDelegate()
+AppDelegate& ShellTest::launchDelegate(std::unique_ptr<SwitcherControllerSeam> controller)
 {
     hotkeyTap_ = std::make_shared<HotkeyTap>();
     windowStore_ = std::make_unique<WindowStore>();
     recencyStore_ = std::make_unique<RecencyStore>();
-    auto controller = std::make_unique<RecordingController>();
-    controller_ = controller.get();
-    controllerCalls_ = controller->calls;
+    if (!controller) {
+        auto recording = std::make_unique<RecordingController>();
+        controller_ = recording.get();
+        controllerCalls_ = recording->calls;
+        controller = std::move(recording);
+    }
     delegate_ = std::make_unique<AppDelegate>(std::move(controller),
                                               AppDelegate::Services{*hotkeyTap_, *windowStore_, *recencyStore_});
     delegate_->applicationDidFinishLaunching();

@@ -24,8 +24,9 @@ protected:
 
     // Both the accessibility trust check and the taps' permission.
     void setTrusted(bool trusted);
-    // Makes the delegate (reading the settings as they are now) and runs its launch.
-    AppDelegate& launchDelegate();
+    // Makes the delegate (reading the settings as they are now) and runs its launch;
+    // without a controller of its own it gets a recording one.
+    AppDelegate& launchDelegate(std::unique_ptr<SwitcherControllerSeam> controller = nullptr);
     AppDelegate& delegate() { return *delegate_; }
     void destroyDelegate() { delegate_.reset(); }
 
