@@ -319,11 +319,17 @@ void HotkeyTap::publishClaim()
     }
     if (!runLoop)
         return;
-    runLoop->async([weak = weak_from_this()] {
+    // On the tap thread the claim changes before the event at hand is answered, so
+    // no key slips past between a session's start and its claim.
+    const auto apply = [weak = weak_from_this()] {
         auto self = weak.lock();
         if (self && self->tap_)
             TapHost::shared().claim(*self->tap_, claimFor(self->snapshot()));
-    });
+    };
+    if (runLoop->isCurrent())
+        apply();
+    else
+        runLoop->async(apply);
 }
 
 void HotkeyTap::send(const Action& action)

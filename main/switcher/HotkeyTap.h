@@ -106,7 +106,7 @@ private:
     void endSessionFromTap();
     // The keys the taps need to see in this state.
     static platform::KeyClaim claimFor(const Snapshot& state);
-    // Hands the current claim to the tap host on the tap thread, after the event at hand.
+    // Hands the current claim to the tap host on the tap thread.
     void publishClaim();
 
     bool runTapThread(const std::shared_ptr<platform::RunLoopThread>& runLoop, platform::TapLocation location);

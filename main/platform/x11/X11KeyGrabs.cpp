@@ -21,6 +21,8 @@ QSet<X11KeyGrabs::Grab> X11KeyGrabs::grabsFor(const QList<KeyChord>& chords) con
 bool X11KeyGrabs::holdChords(const QList<KeyChord>& chords)
 {
     const QSet<Grab> wanted = grabsFor(chords);
+    if (wanted == held_)
+        return true;
     xcb_connection_t* c = connection_.xcb();
     for (const Grab& g : std::as_const(held_))
         if (!wanted.contains(g))
@@ -61,12 +63,15 @@ bool X11KeyGrabs::holdKeyboard(bool hold)
 {
     xcb_connection_t* c = connection_.xcb();
     if (!hold) {
-        if (keyboardHeld_)
+        if (keyboardHeld_) {
             xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-        keyboardHeld_ = false;
-        settle();
+            keyboardHeld_ = false;
+            settle();
+        }
         return true;
     }
+    if (keyboardHeld_)
+        return true;
     XReply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
         c,
         xcb_grab_keyboard(c, 0, connection_.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
