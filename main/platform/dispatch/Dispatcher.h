@@ -21,6 +21,14 @@ public:
     WorkItem() : cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
     void cancel() const { cancelled_->store(true); }
     bool isCancelled() const { return cancelled_->load(); }
+    // The task, made to do nothing once this item is cancelled.
+    Task unlessCancelled(Task task) const
+    {
+        return [cancelled = cancelled_, task = std::move(task)] {
+            if (!cancelled->load())
+                task();
+        };
+    }
 
 private:
     std::shared_ptr<std::atomic<bool>> cancelled_;
@@ -41,6 +49,11 @@ public:
 class RunLoopThread : public Queue {
 public:
     virtual bool isCurrent() const = 0;
+    // Calls `onReadable` on this thread whenever the file descriptor has input (or an
+    // error) waiting; the callback must read it. A descriptor that gets closed while
+    // watched is dropped.
+    virtual void watch(int fd, Task onReadable) = 0;
+    virtual void unwatch(int fd) = 0;
 };
 
 class Semaphore {

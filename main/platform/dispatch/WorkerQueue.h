@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/dispatch/Dispatcher.h"
+
+#include <memory>
+
+namespace platform {
+
+class TimerHeap;
+
+// A queue served by up to `width` worker threads, started as work arrives and kept
+// while the queue lives: width 1 makes a serial queue, more a concurrent one. Work
+// posted before the queue is released still runs.
+class WorkerQueue final : public Queue, public std::enable_shared_from_this<WorkerQueue> {
+public:
+    WorkerQueue(QString label, int width, std::shared_ptr<TimerHeap> timers);
+    ~WorkerQueue() override;
+
+    QString label() const override;
+    void async(Task task) override;
+    WorkItem asyncAfter(Seconds delay, Task task) override;
+    void sync(Task task) override;
+
+private:
+    struct State;
+    static void work(const std::shared_ptr<State>& state);
+
+    QString label_;
+    std::shared_ptr<TimerHeap> timers_;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace platform

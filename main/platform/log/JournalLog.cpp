@@ -1,0 +1,36 @@
+#include "platform/log/JournalLog.h"
+
+#include <systemd/sd-journal.h>
+#include <syslog.h>
+
+namespace platform {
+
+namespace {
+
+const char* const debugVariable = "PAVRELLE_DEBUG";
+const char* const identifier = "pavrelle";
+
+int priority(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::debug: return LOG_DEBUG;
+    case LogLevel::notice: return LOG_NOTICE;
+    case LogLevel::error: return LOG_ERR;
+    }
+    return LOG_NOTICE;
+}
+
+} // namespace
+
+JournalLog::JournalLog() : debugEnabled_(qEnvironmentVariableIsSet(debugVariable)) {}
+
+bool JournalLog::isEnabled(LogLevel level) const { return level != LogLevel::debug || debugEnabled_; }
+
+void JournalLog::write(const QString& subsystem, const QString& category, LogLevel level, const QString& message)
+{
+    sd_journal_send("MESSAGE=%s", message.toUtf8().constData(), "PRIORITY=%i", priority(level), "SYSLOG_IDENTIFIER=%s",
+                    identifier, "PAVRELLE_SUBSYSTEM=%s", subsystem.toUtf8().constData(), "PAVRELLE_CATEGORY=%s",
+                    category.toUtf8().constData(), nullptr);
+}
+
+} // namespace platform

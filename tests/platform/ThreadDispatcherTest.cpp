@@ -1,0 +1,296 @@
+#include "platform/dispatch/CurrentThread.h"
+#include "platform/dispatch/ThreadDispatcher.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+using platform::Qos;
+using platform::Seconds;
+
+namespace {
+
+// Every wait in these tests ends as soon as its event happens; the deadline only
+// bounds a failing run.
+constexpr Seconds deadline = 10.0;
+
+QByteArray currentThreadName()
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
+// Values appended from several threads.
+template <class T>
+class Record {
+public:
+    void add(T value)
+    {
+        std::lock_guard lock(mutex_);
+        values_.push_back(std::move(value));
+    }
+    std::vector<T> values() const
+    {
+        std::lock_guard lock(mutex_);
+        return values_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<T> values_;
+};
+
+} // namespace
+
+class ThreadDispatcherTest : public ::testing::Test {
+protected:
+    // Runs the Qt event loop of the main thread until `done` or the deadline.
+    bool runMainLoopUntil(const std::function<bool()>& done)
+    {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start(1);
+        QTimer::singleShot(static_cast<int>(deadline * 1000), &loop, &QEventLoop::quit);
+        if (!done())
+            loop.exec();
+        return done();
+    }
+
+    platform::ThreadDispatcher dispatcher;
+};
+
+TEST_F(ThreadDispatcherTest, SerialQueueRunsInPostingOrderOnOneNamedThread)
+{
+    auto queue = dispatcher.serial("Pavrelle.browser-navigation", Qos::userInitiated);
+    Record<int> order;
+    Record<std::thread::id> threads;
+    QByteArray name;
+    for (int i = 0; i < 200; ++i)
+        queue->async([&, i] {
+            order.add(i);
+            threads.add(std::this_thread::get_id());
+        });
+    queue->sync([&] { name = currentThreadName(); });
+
+    std::vector<int> expected(200);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order.values(), expected);
+    const auto ids = threads.values();
+    EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [&](auto id) { return id == ids.front(); }));
+    EXPECT_NE(ids.front(), std::this_thread::get_id());
+    EXPECT_EQ(name, "Pavrelle.browse");
+    EXPECT_EQ(queue->label(), "Pavrelle.browser-navigation");
+}
+
+TEST_F(ThreadDispatcherTest, ThreadNamesAreCutTo15BytesAtACharacterBoundary)
+{
+    const std::pair<QString, QByteArray> cases[] = {
+        {"Pavrelle.AX", "Pavrelle.AX"},
+        {"Pavrelle.EventTap", "Pavrelle.EventT"},
+        {"Pavrelle.abcd日本", "Pavrelle.abcd"},
+        {"Pavrelle.ééé", "Pavrelle.ééé"},
+        {"", ""},
+    };
+    for (const auto& [label, expected] : cases)
+        EXPECT_EQ(platform::CurrentThread::systemName(label), expected) << label.toStdString();
+}
+
+TEST_F(ThreadDispatcherTest, ConcurrentAndGlobalQueuesRunWorkSideBySide)
+{
+    auto concurrent = dispatcher.concurrent("Pavrelle.check", Qos::userInitiated);
+    for (platform::Queue* queue : {concurrent.get(), &dispatcher.global(Qos::utility)}) {
+        // Each task waits for the other: only two threads at once can finish both.
+        auto first = dispatcher.semaphore(0);
+        auto second = dispatcher.semaphore(0);
+        auto finished = dispatcher.semaphore(0);
+        std::atomic<int> met{0};
+        queue->async([&] {
+            first->signal();
+            met += second->wait(deadline) ? 1 : 0;
+            finished->signal();
+        });
+        queue->async([&] {
+            second->signal();
+            met += first->wait(deadline) ? 1 : 0;
+            finished->signal();
+        });
+        ASSERT_TRUE(finished->wait(deadline));
+        ASSERT_TRUE(finished->wait(deadline));
+        EXPECT_EQ(met, 2) << queue->label().toStdString();
+    }
+}
+
+TEST_F(ThreadDispatcherTest, DelayedWorkRunsInDueOrderNotBeforeItsTimeAndCancelledWorkNever)
+{
+    auto queue = dispatcher.serial("Pavrelle.recency", Qos::utility);
+    // The queue is held until every timer is set and one is cancelled, so the
+    // cancel always comes before that work could run.
+    auto gate = dispatcher.semaphore(0);
+    auto done = dispatcher.semaphore(0);
+    queue->async([&] { gate->wait(deadline); });
+    Record<QString> ran;
+    const Seconds start = dispatcher.clock().monotonic();
+    std::vector<Seconds> lateness;
+    auto note = [&](const QString& name, Seconds delay) {
+        return [&, name, delay] {
+            lateness.push_back(dispatcher.clock().monotonic() - start - delay);
+            ran.add(name);
+        };
+    };
+    queue->asyncAfter(0.06, [&] {
+        note("third", 0.06)();
+        done->signal();
+    });
+    queue->asyncAfter(0.02, note("first", 0.02));
+    platform::WorkItem cancelled = queue->asyncAfter(0.03, note("cancelled", 0.03));
+    queue->asyncAfter(0.04, note("second", 0.04));
+    queue->asyncAfter(0.02, note("first too", 0.02));
+    cancelled.cancel();
+    gate->signal();
+
+    ASSERT_TRUE(done->wait(deadline));
+    EXPECT_EQ(ran.values(), (std::vector<QString>{"first", "first too", "second", "third"}));
+    for (Seconds late : lateness)
+        EXPECT_GE(late, 0.0);
+}
+
+TEST_F(ThreadDispatcherTest, WorkOnAReleasedQueueStillRuns)
+{
+    auto done = dispatcher.semaphore(0);
+    auto queue = dispatcher.serial("Pavrelle.commands", Qos::userInitiated);
+    queue->asyncAfter(0.01, [&] { done->signal(); });
+    queue->async([&] { done->signal(); });
+    queue.reset();
+    EXPECT_TRUE(done->wait(deadline));
+    EXPECT_TRUE(done->wait(deadline));
+}
+
+TEST_F(ThreadDispatcherTest, SyncFromInsideItsOwnQueueRunsInline)
+{
+    auto queue = dispatcher.serial("Pavrelle.recency", Qos::utility);
+    std::vector<QString> ran;
+    queue->sync([&] {
+        ran.push_back("outer");
+        queue->sync([&] { ran.push_back("inner"); });
+    });
+    EXPECT_EQ(ran, (std::vector<QString>{"outer", "inner"}));
+}
+
+TEST_F(ThreadDispatcherTest, SemaphoreWaitEndsAtSignalOrTimeout)
+{
+    auto semaphore = dispatcher.semaphore(1);
+    EXPECT_TRUE(semaphore->wait(0));
+    const Seconds before = dispatcher.clock().monotonic();
+    EXPECT_FALSE(semaphore->wait(0.02));
+    EXPECT_GE(dispatcher.clock().monotonic() - before, 0.02);
+    EXPECT_FALSE(semaphore->wait(-1));
+
+    std::thread signaller([&] { semaphore->signal(); });
+    EXPECT_TRUE(semaphore->wait(deadline));
+    signaller.join();
+}
+
+TEST_F(ThreadDispatcherTest, RunLoopThreadRunsTasksAndWatchedDescriptorsOnItsThread)
+{
+    auto loop = dispatcher.thread("Pavrelle.EventTap", Qos::userInteractive);
+    EXPECT_FALSE(loop->isCurrent());
+    const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto readable = dispatcher.semaphore(0);
+    std::atomic<int> calls{0};
+    std::atomic<bool> onLoop{false};
+    loop->watch(fd, [&] {
+        uint64_t value = 0;
+        [[maybe_unused]] ssize_t n = ::read(fd, &value, sizeof value);
+        onLoop = loop->isCurrent();
+        ++calls;
+        readable->signal();
+    });
+
+    const uint64_t one = 1;
+    ASSERT_EQ(::write(fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    ASSERT_TRUE(readable->wait(deadline));
+    EXPECT_TRUE(onLoop);
+
+    bool current = false;
+    QByteArray name;
+    loop->sync([&] {
+        current = loop->isCurrent();
+        name = currentThreadName();
+    });
+    EXPECT_TRUE(current);
+    EXPECT_EQ(name, "Pavrelle.EventT");
+
+    loop->unwatch(fd);
+    ASSERT_EQ(::write(fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    loop->sync([] {});
+    EXPECT_EQ(calls, 1);
+
+    auto later = dispatcher.semaphore(0);
+    loop->asyncAfter(0.01, [&] { later->signal(); });
+    EXPECT_TRUE(later->wait(deadline));
+    ::close(fd);
+}
+
+TEST_F(ThreadDispatcherTest, RunLoopThreadDropsAWatchedDescriptorThatWasClosed)
+{
+    auto loop = dispatcher.thread("Pavrelle.AX", Qos::userInitiated);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    loop->watch(fds[0], [] { FAIL() << "a closed descriptor is never readable"; });
+    loop->sync([] {});
+    loop->sync([] {});
+    ::close(fds[1]);
+}
+
+TEST_F(ThreadDispatcherTest, MainQueueRunsWorkInTheQtEventLoopAndHonoursCancel)
+{
+    EXPECT_TRUE(dispatcher.isMainThread());
+    Record<QString> ran;
+    std::atomic<bool> workerIsMain{true};
+    auto worker = dispatcher.serial("Pavrelle.Browser", Qos::utility);
+    worker->async([&] {
+        workerIsMain = dispatcher.isMainThread();
+        dispatcher.main().async([&] { ran.add(dispatcher.isMainThread() ? "posted" : "elsewhere"); });
+        dispatcher.main().asyncAfter(0.01, [&] { ran.add(dispatcher.isMainThread() ? "delayed" : "elsewhere"); });
+    });
+    platform::WorkItem cancelled = dispatcher.main().asyncAfter(0.01, [&] { ran.add("cancelled"); });
+    cancelled.cancel();
+    dispatcher.main().asyncAfter(0.02, [&] { ran.add("from main"); });
+
+    EXPECT_TRUE(runMainLoopUntil([&] { return ran.values().size() == 3; }));
+    EXPECT_FALSE(workerIsMain);
+    auto values = ran.values();
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<QString>{"delayed", "from main", "posted"}));
+
+    std::atomic<bool> synced{false};
+    worker->async([&] { dispatcher.main().sync([&] { synced = dispatcher.isMainThread(); }); });
+    EXPECT_TRUE(runMainLoopUntil([&] { return synced.load(); }));
+}
+
+TEST_F(ThreadDispatcherTest, ClocksReadTheMachineTime)
+{
+    const Seconds wall = dispatcher.clock().wall();
+    EXPECT_NEAR(wall, QDateTime::currentMSecsSinceEpoch() / 1000.0, 5.0);
+    const Seconds first = dispatcher.clock().monotonic();
+    EXPECT_LE(first, dispatcher.clock().monotonic());
+}
