@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -207,28 +205,10 @@ TEST_F(ThreadDispatcherTest, SemaphoreWaitEndsAtSignalOrTimeout)
     signaller.join();
 }
 
-TEST_F(ThreadDispatcherTest, RunLoopThreadRunsTasksAndWatchedDescriptorsOnItsThread)
+TEST_F(ThreadDispatcherTest, RunLoopThreadRunsItsWorkOnItsOwnNamedThread)
 {
     auto loop = dispatcher.thread("Pavrelle.EventTap", Qos::userInteractive);
     EXPECT_FALSE(loop->isCurrent());
-    const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    auto readable = dispatcher.semaphore(0);
-    std::atomic<int> calls{0};
-    std::atomic<bool> onLoop{false};
-    loop->watch(fd, [&] {
-        uint64_t value = 0;
-        [[maybe_unused]] ssize_t n = ::read(fd, &value, sizeof value);
-        onLoop = loop->isCurrent();
-        ++calls;
-        readable->signal();
-    });
-
-    const uint64_t one = 1;
-    ASSERT_EQ(::write(fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
-    ASSERT_TRUE(readable->wait(deadline));
-    EXPECT_TRUE(onLoop);
-
     bool current = false;
     QByteArray name;
     loop->sync([&] {
@@ -237,28 +217,16 @@ TEST_F(ThreadDispatcherTest, RunLoopThreadRunsTasksAndWatchedDescriptorsOnItsThr
     });
     EXPECT_TRUE(current);
     EXPECT_EQ(name, "Pavrelle.EventT");
-
-    loop->unwatch(fd);
-    ASSERT_EQ(::write(fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
-    loop->sync([] {});
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(loop->label(), "Pavrelle.EventTap");
 
     auto later = dispatcher.semaphore(0);
-    loop->asyncAfter(0.01, [&] { later->signal(); });
+    std::atomic<bool> laterOnLoop{false};
+    loop->asyncAfter(0.01, [&] {
+        laterOnLoop = loop->isCurrent();
+        later->signal();
+    });
     EXPECT_TRUE(later->wait(deadline));
-    ::close(fd);
-}
-
-TEST_F(ThreadDispatcherTest, RunLoopThreadDropsAWatchedDescriptorThatWasClosed)
-{
-    auto loop = dispatcher.thread("Pavrelle.AX", Qos::userInitiated);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    ::close(fds[0]);
-    loop->watch(fds[0], [] { FAIL() << "a closed descriptor is never readable"; });
-    loop->sync([] {});
-    loop->sync([] {});
-    ::close(fds[1]);
+    EXPECT_TRUE(laterOnLoop);
 }
 
 TEST_F(ThreadDispatcherTest, MainQueueRunsWorkInTheQtEventLoopAndHonoursCancel)

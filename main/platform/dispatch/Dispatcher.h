@@ -49,11 +49,6 @@ public:
 class RunLoopThread : public Queue {
 public:
     virtual bool isCurrent() const = 0;
-    // Calls `onReadable` on this thread whenever the file descriptor has input (or an
-    // error) waiting; the callback must read it. A descriptor that gets closed while
-    // watched is dropped.
-    virtual void watch(int fd, Task onReadable) = 0;
-    virtual void unwatch(int fd) = 0;
 };
 
 class Semaphore {

@@ -1,7 +1,6 @@
 #include "platform/dispatch/ThreadDispatcher.h"
 
 #include "platform/dispatch/BlockingSemaphore.h"
-#include "platform/dispatch/LoopThread.h"
 #include "platform/dispatch/TimerHeap.h"
 #include "platform/dispatch/WorkerQueue.h"
 
@@ -46,7 +45,7 @@ Queue& ThreadDispatcher::global(Qos qos)
 
 std::shared_ptr<RunLoopThread> ThreadDispatcher::thread(const QString& name, Qos)
 {
-    return std::make_shared<LoopThread>(name, timers_);
+    return std::make_shared<WorkerQueue>(name, 1, timers_);
 }
 
 std::unique_ptr<Semaphore> ThreadDispatcher::semaphore(int initial) { return std::make_unique<BlockingSemaphore>(initial); }

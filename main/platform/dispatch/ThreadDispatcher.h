@@ -13,9 +13,9 @@ namespace platform {
 class TimerHeap;
 class WorkerQueue;
 
-// Dispatch on real threads: a worker thread per serial queue, a small pool per
-// concurrent and global queue, a dedicated thread per run-loop thread, and the Qt
-// event loop for the main queue. Needs the application object for the main queue.
+// Dispatch on real threads: a worker thread per serial queue and per run-loop
+// thread, a small pool per concurrent and global queue, and the Qt event loop for
+// the main queue. Needs the application object for the main queue.
 class ThreadDispatcher final : public Dispatcher {
 public:
     ThreadDispatcher();

@@ -62,6 +62,8 @@ WorkItem WorkerQueue::asyncAfter(Seconds delay, Task task) { return timers_->pos
 
 void WorkerQueue::sync(Task task) { CurrentThread::runAndWait(*this, state_.get(), task); }
 
+bool WorkerQueue::isCurrent() const { return CurrentThread::isOwnedBy(state_.get()); }
+
 void WorkerQueue::work(const std::shared_ptr<State>& state)
 {
     CurrentThread::name(state->label);

@@ -9,9 +9,9 @@ namespace platform {
 class TimerHeap;
 
 // A queue served by up to `width` worker threads, started as work arrives and kept
-// while the queue lives: width 1 makes a serial queue, more a concurrent one. Work
-// posted before the queue is released still runs.
-class WorkerQueue final : public Queue, public std::enable_shared_from_this<WorkerQueue> {
+// while the queue lives: width 1 makes a serial queue or a run-loop thread, more a
+// concurrent queue. Work posted before the queue is released still runs.
+class WorkerQueue final : public RunLoopThread, public std::enable_shared_from_this<WorkerQueue> {
 public:
     WorkerQueue(QString label, int width, std::shared_ptr<TimerHeap> timers);
     ~WorkerQueue() override;
@@ -20,6 +20,8 @@ public:
     void async(Task task) override;
     WorkItem asyncAfter(Seconds delay, Task task) override;
     void sync(Task task) override;
+    // The calling thread is one of this queue's workers.
+    bool isCurrent() const override;
 
 private:
     struct State;

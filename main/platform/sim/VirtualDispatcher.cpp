@@ -31,9 +31,6 @@ public:
         owner_.runEntry(shared_from_this(), task);
     }
     bool isCurrent() const override { return owner_.current_ == this; }
-    // The simulated desktop has no descriptors to wait on.
-    void watch(int, Task) override {}
-    void unwatch(int) override {}
 
 private:
     VirtualDispatcher& owner_;
