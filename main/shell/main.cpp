@@ -1,0 +1,54 @@
+#include "shell/AppDelegate.h"
+#include "shell/SettingsDomain.h"
+#include "shell/SettingsMigration.h"
+#include "shell/TerminationSignals.h"
+
+#include "platform/dispatch/ThreadDispatcher.h"
+#include "platform/log/JournalLog.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11TapHost.h"
+#include "windows/Log.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+const QString desktopUnavailableError = QStringLiteral("no X display can be reached; quitting");
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TerminationSignals::block();
+
+    const QString bundleID = Log::subsystem();
+    platform::SettingsStore settings(SettingsDomain::filePath(bundleID));
+    platform::Settings::install(&settings);
+    SettingsMigration::run(settings, bundleID, SettingsMigration::previousSettings);
+    SettingsMigration::keepOpenForExistingUsers(settings, SettingsMigration::savedPavrelleKeys);
+
+    QApplication app(argc, argv);
+    // A status-bar program: it has no main window, and closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    platform::ThreadDispatcher dispatcher;
+    platform::Dispatcher::install(&dispatcher);
+    platform::JournalLog log;
+    platform::SystemLog::install(&log);
+    if (!settings.loadProblem().isEmpty())
+        Log::error(Log::Category::app, settings.loadProblem());
+    const auto desktop = platform::x11::X11Desktop::install();
+    if (!desktop) {
+        Log::error(Log::Category::app, desktopUnavailableError);
+        return EXIT_FAILURE;
+    }
+    platform::x11::X11TapHost taps;
+    platform::TapHost::install(&taps);
+
+    AppDelegate delegate(nullptr);
+    TerminationSignals::whenReceived(&delegate, &QCoreApplication::quit);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    return app.exec();
+}
