@@ -170,6 +170,7 @@ void SwitcherController::begin(bool)
     } else {
         session_ = tiles;
     }
+    forgetDerivedState();
     selected_ = firstSelection(tiles, searchFirst);
     refreshPanel();
     const QList<pid_t> pids = regularApplicationPids();
@@ -233,6 +234,7 @@ void SwitcherController::end()
     panel_->clearSearchField();
     HotkeyTap::shared().setSearching(false);
     session_.reset();
+    forgetDerivedState();
     candidateTotalCount_ = 0;
     panel_->dismiss();
     HotkeyTap::shared().setActive(false, sessionNumber_);

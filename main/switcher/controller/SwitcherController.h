@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -203,6 +204,8 @@ public:
     static QString historyKey(const WindowItem& row);
     static WindowItem historyTile();
     Rows historyPlaces(int limit = 10) const;
+    // `historyKey` through a table of the keys computed so far.
+    QString rememberedHistoryKey(const WindowItem& row) const;
     static std::optional<BrowserNavigationTarget> slackOpenPlace(const WindowItem& window,
                                                                  const BrowserNavigationSnapshot& snapshot);
 
@@ -245,7 +248,23 @@ private:
     // The History tile's icon and label, from one look-up of its place.
     HistoryFace historyFace();
 
-    // Search helpers.
+    // Search helpers. The searchable rows with their fields in folded form are kept
+    // until something they are built from (the window list, the snapshots, the
+    // history, the session and its removals) changes.
+    struct SearchEntry {
+        WindowItem row;
+        std::array<QString, 6> folded;
+    };
+    std::array<QString, 6> searchFields(const WindowItem& row) const;
+    static bool matchesFolded(const std::array<QString, 6>& folded, const QStringList& foldedTerms);
+    const std::vector<SearchEntry>& searchIndex();
+    // Drops what is derived from the window list, the snapshots, the history, the
+    // session with its removals, the place history and the front item.
+    void forgetDerivedState()
+    {
+        searchIndex_.reset();
+        historyPlacesByLimit_.clear();
+    }
     void leaveSearch();
     void refreshSearching();
     void refreshPlain();
@@ -305,6 +324,11 @@ private:
     QSet<QString> dropped_;
     QSet<uint32_t> suppressedWindows_;
     QSet<pid_t> suppressedPIDs_;
+    std::optional<std::vector<SearchEntry>> searchIndex_;
+    mutable QHash<int, Rows> historyPlacesByLimit_;
+    // Place keys by bundle identifier and name: hashing every open tab's title on
+    // each look-up of the History tile's places would dominate a session start.
+    mutable QHash<QString, QString> historyKeys_;
 };
 
 template <class F>

@@ -9,10 +9,13 @@
 
 namespace {
 const QString historyNameKey = QStringLiteral("履歴");
-}
+// Beyond this many remembered place keys the table starts afresh.
+constexpr qsizetype rememberedHistoryKeyLimit = 20000;
+} // namespace
 
 void SwitcherController::noteVisit(const WindowItem& row)
 {
+    forgetDerivedState();
     recency_.note(row);
     if (row.isFake || row.representsApp || row.isHistory)
         return;
@@ -22,6 +25,20 @@ void SwitcherController::noteVisit(const WindowItem& row)
 QString SwitcherController::historyKey(const WindowItem& row)
 {
     return PlaceHistory::key(row.bundleID, row.browserTarget ? row.browserTarget->title : row.title);
+}
+
+QString SwitcherController::rememberedHistoryKey(const WindowItem& row) const
+{
+    const QString name = row.browserTarget ? row.browserTarget->title : row.title;
+    const QString text = (row.bundleID ? *row.bundleID + u'\n' : QString()) + u'\n' + name;
+    const auto known = historyKeys_.constFind(text);
+    if (known != historyKeys_.constEnd())
+        return *known;
+    if (historyKeys_.size() >= rememberedHistoryKeyLimit)
+        historyKeys_.clear();
+    const QString key = historyKey(row);
+    historyKeys_.insert(text, key);
+    return key;
 }
 
 WindowItem SwitcherController::historyTile()
@@ -36,6 +53,9 @@ WindowItem SwitcherController::historyTile()
 
 SwitcherController::Rows SwitcherController::historyPlaces(int limit) const
 {
+    const auto known = historyPlacesByLimit_.constFind(limit);
+    if (known != historyPlacesByLimit_.constEnd())
+        return *known;
     QList<pid_t> processes;
     QSet<pid_t> seen;
     for (const WindowItem& row : items_) {
@@ -51,7 +71,10 @@ SwitcherController::Rows SwitcherController::historyPlaces(int limit) const
                 rows.push_back(std::move(row));
         }
     }
-    return placeHistory_.resolve(rows, &SwitcherController::historyKey, observedFront_, limit);
+    const Rows places = placeHistory_.resolve(
+        rows, [this](const WindowItem& row) { return rememberedHistoryKey(row); }, observedFront_, limit);
+    historyPlacesByLimit_.insert(limit, places);
+    return places;
 }
 
 std::optional<BrowserNavigationTarget> SwitcherController::slackOpenPlace(const WindowItem& window,

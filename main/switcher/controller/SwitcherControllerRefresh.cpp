@@ -62,10 +62,13 @@ void SwitcherController::refreshSearching()
     if (terms.isEmpty()) {
         searchMatches_ = *session_;
     } else {
+        QStringList foldedTerms;
+        for (const QString& term : terms)
+            foldedTerms.append(SearchText::folded(term));
         searchMatches_.clear();
-        for (WindowItem& row : searchableCandidates(*session_)) {
-            if (matchesSearch(row, terms))
-                searchMatches_.push_back(std::move(row));
+        for (const SearchEntry& entry : searchIndex()) {
+            if (matchesFolded(entry.folded, foldedTerms))
+                searchMatches_.push_back(entry.row);
         }
     }
     QSet<pid_t> matchedPids;

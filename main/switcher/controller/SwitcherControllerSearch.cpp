@@ -152,13 +152,11 @@ SwitcherController::Rows SwitcherController::searchableCandidates(const Rows& se
     return kept;
 }
 
-bool SwitcherController::matchesSearch(const WindowItem& row, const QStringList& terms) const
+std::array<QString, 6> SwitcherController::searchFields(const WindowItem& row) const
 {
-    if (terms.isEmpty())
-        return true;
     const bool windowRow = !row.browserTarget && !row.representsApp;
     const BrowserNavigationTarget* target = row.browserTarget ? &*row.browserTarget : nullptr;
-    const QString fields[] = {
+    return {
         displayName(row),
         row.appName,
         windowRow ? shownTitle(row) : QString(),
@@ -166,21 +164,41 @@ bool SwitcherController::matchesSearch(const WindowItem& row, const QStringList&
         target ? target->groupName.value_or(QString()) : QString(),
         target ? target->url.value_or(QString()) : QString(),
     };
-    QString folded[std::size(fields)];
-    for (const QString& term : terms) {
-        const QString foldedTerm = SearchText::folded(term);
-        bool found = false;
-        for (size_t index = 0; index < std::size(fields) && !found; ++index) {
-            if (fields[index].isEmpty())
-                continue;
-            if (folded[index].isNull())
-                folded[index] = SearchText::folded(fields[index]);
-            found = folded[index].contains(foldedTerm);
+}
+
+bool SwitcherController::matchesFolded(const std::array<QString, 6>& folded, const QStringList& foldedTerms)
+{
+    return std::all_of(foldedTerms.begin(), foldedTerms.end(), [&](const QString& term) {
+        return std::any_of(folded.begin(), folded.end(), [&](const QString& field) { return field.contains(term); });
+    });
+}
+
+bool SwitcherController::matchesSearch(const WindowItem& row, const QStringList& terms) const
+{
+    if (terms.isEmpty())
+        return true;
+    std::array<QString, 6> folded = searchFields(row);
+    for (QString& field : folded)
+        field = SearchText::folded(field);
+    QStringList foldedTerms;
+    for (const QString& term : terms)
+        foldedTerms.append(SearchText::folded(term));
+    return matchesFolded(folded, foldedTerms);
+}
+
+const std::vector<SwitcherController::SearchEntry>& SwitcherController::searchIndex()
+{
+    if (!searchIndex_) {
+        std::vector<SearchEntry> entries;
+        for (WindowItem& row : searchableCandidates(session_.value_or(Rows()))) {
+            std::array<QString, 6> folded = searchFields(row);
+            for (QString& field : folded)
+                field = SearchText::folded(field);
+            entries.push_back({std::move(row), std::move(folded)});
         }
-        if (!found)
-            return false;
+        searchIndex_ = std::move(entries);
     }
-    return true;
+    return *searchIndex_;
 }
 
 bool SwitcherController::canSelectSearchApp(int index) const

@@ -199,6 +199,7 @@ void SwitcherController::commit()
         noteVisit(*frontTab);
     const WindowItem& front = frontTab ? *frontTab : *item;
     observedFront_ = front.switchID();
+    forgetDerivedState();
     pendingTab_ = PendingFront{front.switchID(), platform::Dispatcher::shared().clock().wall() + committedFrontWait};
     const auto window = std::find_if(items_.begin(), items_.end(), [&](const WindowItem& row) { return row.id == item->id; });
     if (window != items_.end())

@@ -38,6 +38,7 @@ QHash<QString, const WindowItem*> byIdentity(const SwitcherController::Rows& row
 void SwitcherController::update(const Rows& list)
 {
     items_ = list;
+    forgetDerivedState();
     icons_.prefetch(QList<WindowItem>(items_.begin(), items_.end()));
     refreshFavicons(items_);
     QSet<QPair<uint32_t, pid_t>> listed;
@@ -132,6 +133,7 @@ void SwitcherController::observeFront()
     if (observedFront_ == id)
         return;
     observedFront_ = id;
+    forgetDerivedState();
     noteVisit(front);
 }
 
@@ -139,6 +141,7 @@ void SwitcherController::mergeSession()
 {
     if (!session_ || (!session_->empty() && session_->front().isFake))
         return;
+    forgetDerivedState();
     const Rows fresh = candidates();
     candidateTotalCount_ = int(fresh.size());
     const QHash<QString, const WindowItem*> freshByID = byIdentity(fresh);
@@ -253,6 +256,7 @@ void SwitcherController::onNavigation(uint32_t window, const std::optional<Brows
         return;
     if (snapshot) {
         navigationByWindow_.insert(window, *snapshot);
+        forgetDerivedState();
         BrowserTabObserver::shared().watch(*row, snapshot->targets, weakly([window](SwitcherController& self) {
             if (const WindowItem* current = self.firstItem(window))
                 self.browser_->refresh(*current, 0);
@@ -268,8 +272,10 @@ void SwitcherController::onHistory(pid_t pid, const QList<BrowserInfoProvider::H
     const auto known = historyByPid_.constFind(pid);
     const bool unchanged = known != historyByPid_.constEnd() && *known == entries;
     historyByPid_.insert(pid, entries);
-    if (!unchanged)
+    if (!unchanged) {
+        forgetDerivedState();
         mergeSession();
+    }
 }
 
 void SwitcherController::onTabs(uint32_t window, const QList<BrowserTab>& tabs)
