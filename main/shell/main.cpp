@@ -13,10 +13,22 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
+
+#include <xcb/xcb.h>
 
 namespace {
 const QString desktopUnavailableError = QStringLiteral("no X display can be reached; quitting");
+
+// Qt aborts the process when its window system cannot connect, so look first.
+bool displayReachable()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -29,6 +41,10 @@ int main(int argc, char** argv)
     SettingsMigration::run(settings, bundleID, SettingsMigration::previousSettings);
     SettingsMigration::keepOpenForExistingUsers(settings, SettingsMigration::savedPavrelleKeys);
 
+    if (!displayReachable()) {
+        std::fprintf(stderr, "pavrelle: %s\n", qPrintable(desktopUnavailableError));
+        return EXIT_FAILURE;
+    }
     QApplication app(argc, argv);
     // A status-bar program: it has no main window, and closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
