@@ -32,6 +32,12 @@ function(pavrelle_tests name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  # Tests on a real X server start servers and buses of their own; run alone they
+  # cannot starve each other's time-outs.
+  set(serial FALSE)
+  if("desktop" IN_LIST ARG_LABELS)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}"
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RUN_SERIAL ${serial})
 endfunction()
