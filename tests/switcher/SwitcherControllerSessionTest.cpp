@@ -156,6 +156,7 @@ TEST_F(SwitcherControllerSession, tabRepeatFollowsTheKeyRepeatWithLowerBoundsAnd
     tapHost.setKeyRepeat({0.1, 0.02});
     open();
     controller().select(0);
+    tapHost.setKeyDown(HotkeyTap::Key::tab, true);
     controller().tab(false, true, true, 1);
     EXPECT_EQ(controller().selected(), 1);
     advance(0.149);
@@ -168,6 +169,22 @@ TEST_F(SwitcherControllerSession, tabRepeatFollowsTheKeyRepeatWithLowerBoundsAnd
     advance(0.05);
     EXPECT_EQ(controller().selected(), 2);
     controller().stopRepeat();
+    advance(1);
+    EXPECT_EQ(controller().selected(), 2);
+}
+
+TEST_F(SwitcherControllerSession, tabRepeatEndsWhenTabIsNoLongerDownThoughItsReleaseWasLost)
+{
+    threeApps();
+    historyOff();
+    tapHost.setKeyRepeat({0.1, 0.02});
+    open();
+    controller().select(0);
+    tapHost.setKeyDown(HotkeyTap::Key::tab, true);
+    controller().tab(false, true, true, 1);
+    advance(0.151);
+    EXPECT_EQ(controller().selected(), 2);
+    tapHost.setKeyDown(HotkeyTap::Key::tab, false);
     advance(1);
     EXPECT_EQ(controller().selected(), 2);
 }

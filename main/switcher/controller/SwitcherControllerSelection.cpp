@@ -113,14 +113,15 @@ void SwitcherController::scheduleTabRepeat(platform::Seconds delay)
             return;
         }
         self.repeatStep();
-        if (self.session_)
+        if (self.repeatTimer_)
             self.scheduleTabRepeat(repeatRate().interval);
     }));
 }
 
 void SwitcherController::repeatStep()
 {
-    if (!session_) {
+    // A lost key-up must not spin the selection: the repeat ends once Tab is no longer down.
+    if (!session_ || !platform::TapHost::shared().isKeyDown(HotkeyTap::Key::tab)) {
         stopRepeat();
         return;
     }
