@@ -19,6 +19,15 @@ protected:
         publish({alpha, beta, gamma});
     }
     void historyOff() { settings().setBool(SwitcherController::showsPlaceHistoryKey, false); }
+    // Opens a session on the first tile and holds Tab down, with a 0.1 s delay and 0.02 s interval.
+    void holdTabFromTheFirstTile()
+    {
+        tapHost.setKeyRepeat({0.1, 0.02});
+        open();
+        controller().select(0);
+        tapHost.setKeyDown(HotkeyTap::Key::tab, true);
+        controller().tab(false, true, true, 1);
+    }
 
     WindowItem alpha, beta, gamma;
 };
@@ -153,11 +162,7 @@ TEST_F(SwitcherControllerSession, tabRepeatFollowsTheKeyRepeatWithLowerBoundsAnd
     threeApps();
     app(14, QStringLiteral("com.example.Delta"));
     historyOff();
-    tapHost.setKeyRepeat({0.1, 0.02});
-    open();
-    controller().select(0);
-    tapHost.setKeyDown(HotkeyTap::Key::tab, true);
-    controller().tab(false, true, true, 1);
+    holdTabFromTheFirstTile();
     EXPECT_EQ(controller().selected(), 1);
     advance(0.149);
     EXPECT_EQ(controller().selected(), 1);
@@ -177,11 +182,7 @@ TEST_F(SwitcherControllerSession, tabRepeatEndsWhenTabIsNoLongerDownThoughItsRel
 {
     threeApps();
     historyOff();
-    tapHost.setKeyRepeat({0.1, 0.02});
-    open();
-    controller().select(0);
-    tapHost.setKeyDown(HotkeyTap::Key::tab, true);
-    controller().tab(false, true, true, 1);
+    holdTabFromTheFirstTile();
     advance(0.151);
     EXPECT_EQ(controller().selected(), 2);
     tapHost.setKeyDown(HotkeyTap::Key::tab, false);
