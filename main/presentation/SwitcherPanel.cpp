@@ -1,5 +1,6 @@
 #include "presentation/SwitcherPanel.h"
 
+#include "platform/screens/PanelFocus.h"
 #include "presentation/GlassTheme.h"
 #include "presentation/GridLayout.h"
 #include "presentation/QuitConfirmationCard.h"
@@ -62,6 +63,8 @@ SwitcherPanel::SwitcherPanel(bool listMode)
     gridView->usesCardSurfaces = !listMode;
     gridView->cornerRadius = listMode ? listRadius : gridRadius;
     window_->setGeometry(initialFrame);
+    // Made now and kept hidden, so that showing the panel is only a map.
+    window_->winId();
     window_->searchField = gridView->searchField;
     surface_ = new GlassSurface(gridView, gridView->cornerRadius, 0, false, window_.get());
     surface_->setGeometry(QRect(QPoint(), initialFrame.size()));
@@ -269,7 +272,8 @@ void SwitcherPanel::updateTabPreviews(const QList<std::optional<QImage>>& previe
 bool SwitcherPanel::focusSearch(const QKeyEvent* event)
 {
     SwitcherSearchField* field = gridView->searchField;
-    window_->activateWindow();
+    if (platform::PanelFocus::isInstalled() && !platform::PanelFocus::shared().take(window_->windowHandle()))
+        return false;
     if (QApplication::activeWindow() != window_.get())
         QApplication::setActiveWindow(window_.get());
     field->setFocus(Qt::OtherFocusReason);
@@ -289,12 +293,20 @@ void SwitcherPanel::clearSearchField()
         field->clearFocus();
     field->hide();
     field->clear();
+    giveBackKeyFocus();
 }
 
 void SwitcherPanel::dismiss()
 {
+    giveBackKeyFocus();
     quitWindow()->hide();
     window_->hide();
+}
+
+void SwitcherPanel::giveBackKeyFocus()
+{
+    if (platform::PanelFocus::isInstalled())
+        platform::PanelFocus::shared().giveBack(window_->windowHandle());
 }
 
 bool SwitcherPanel::isVisible() const

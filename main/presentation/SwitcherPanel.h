@@ -38,9 +38,11 @@ public:
     void updateLabel(const QString& label, int index);
     void updateIcon(const QImage& icon, const std::optional<QImage>& favicon, int index);
     void updateTabPreviews(const QList<std::optional<QImage>>& previews, int overflow, int index);
-    // Gives the search field the keyboard and replays the key that started the
-    // search into it; false when the field cannot take the focus.
+    // Gives the search field the keyboard (the window system's key focus too, without
+    // activating the panel) and replays the key that started the search into it; false
+    // when the field cannot take the focus.
     bool focusSearch(const QKeyEvent* event);
+    // Ending the search or dismissing the panel hands the key focus back.
     void clearSearchField();
     void dismiss();
     bool isVisible() const;
@@ -55,6 +57,8 @@ private:
     void setFrame(const QRectF& frame);
     void updateQuitConfirmation();
     QWidget* quitWindow();
+    // The window that had the key focus before the search gets it back.
+    void giveBackKeyFocus();
 
     std::unique_ptr<SwitcherWindow> window_;
     GlassSurface* surface_;

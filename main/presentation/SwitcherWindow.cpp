@@ -15,8 +15,10 @@ SwitcherWindow::SwitcherWindow(QWidget* parent) : QWidget(parent)
 void SwitcherWindow::makeFloating(QWidget* window)
 {
     // Override-redirect: the X server maps it at once, above managed windows and on
-    // every desktop, without a round trip through the window manager.
-    window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+    // every desktop, out of task bars, without a round trip through the window manager.
+    // It never takes the focus by itself; the search borrows it explicitly.
+    window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
+                           | Qt::WindowDoesNotAcceptFocus);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_QuitOnClose, false);
     const bool translucent = platform::DisplaySettings::isInstalled() && platform::DisplaySettings::shared().hasCompositor();

@@ -1,5 +1,7 @@
 #include "support/PresentationTest.h"
 
+#include "platform/sim/SimPanelFocus.h"
+
 #include "presentation/GlassTheme.h"
 #include "presentation/QuitConfirmationCard.h"
 #include "presentation/SwitcherGridView.h"
@@ -205,6 +207,33 @@ TEST_F(SwitcherPanelTest, FocusingTheSearchReplaysTheKeyThatStartedIt)
     EXPECT_FALSE(grid.gridView->searchField->hasFocus());
 }
 
+TEST_F(SwitcherPanelTest, TheSearchBorrowsTheKeyFocusAndHandsItBack)
+{
+    platform::sim::SimPanelFocus focus;
+    platform::PanelFocus::install(&focus);
+    SwitcherPanel grid(false);
+    grid.present(items(2), 0, std::nullopt, true);
+    EXPECT_EQ(focus.panel(), nullptr); // showing takes no focus
+    grid.gridView->searchField->show();
+    ASSERT_TRUE(grid.focusSearch(nullptr));
+    EXPECT_EQ(focus.panel(), grid.window()->windowHandle());
+    grid.clearSearchField();
+    EXPECT_EQ(focus.panel(), nullptr);
+
+    grid.gridView->searchField->show();
+    ASSERT_TRUE(grid.focusSearch(nullptr));
+    grid.dismiss();
+    EXPECT_EQ(focus.panel(), nullptr);
+
+    // A window system that refuses the focus leaves the search unfocused.
+    focus.setRefused(true);
+    grid.present(items(2), 0, std::nullopt, true);
+    grid.gridView->searchField->show();
+    EXPECT_FALSE(grid.focusSearch(nullptr));
+    EXPECT_FALSE(grid.gridView->searchField->hasFocus());
+    platform::PanelFocus::install(nullptr);
+}
+
 TEST_F(SwitcherPanelTest, ThePanelIsAGlassSurfaceAroundItsGridView)
 {
     SwitcherPanel list(true);
@@ -220,5 +249,6 @@ TEST_F(SwitcherPanelTest, ThePanelIsAGlassSurfaceAroundItsGridView)
     EXPECT_EQ(surface->radius(), 30);
     EXPECT_TRUE(grid.window()->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(grid.window()->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(grid.window()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     EXPECT_EQ(grid.window()->searchField, grid.gridView->searchField);
 }

@@ -12,6 +12,7 @@ std::unique_ptr<X11Desktop> X11Desktop::install()
     WindowServer::install(&desktop->windowServer_);
     Accessibility::install(&desktop->accessibility_);
     Workspace::install(&desktop->workspace_);
+    PanelFocus::install(&desktop->panelFocus_);
     return desktop;
 }
 
@@ -20,6 +21,7 @@ X11Desktop::~X11Desktop()
     WindowServer::install(nullptr);
     Accessibility::install(nullptr);
     Workspace::install(nullptr);
+    PanelFocus::install(nullptr);
 }
 
 } // namespace platform::x11

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11PanelFocus.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 
@@ -21,6 +22,7 @@ private:
     X11WindowServer windowServer_;
     X11Accessibility accessibility_;
     X11Workspace workspace_;
+    X11PanelFocus panelFocus_;
 };
 
 } // namespace platform::x11
