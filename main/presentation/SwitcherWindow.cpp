@@ -7,6 +7,13 @@
 #include <QPainterPath>
 #include <QRegion>
 
+namespace {
+bool compositing()
+{
+    return platform::DisplaySettings::isInstalled() && platform::DisplaySettings::shared().hasCompositor();
+}
+} // namespace
+
 SwitcherWindow::SwitcherWindow(QWidget* parent) : QWidget(parent)
 {
     makeFloating(this);
@@ -21,14 +28,17 @@ void SwitcherWindow::makeFloating(QWidget* window)
                            | Qt::WindowDoesNotAcceptFocus);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_QuitOnClose, false);
-    const bool translucent = platform::DisplaySettings::isInstalled() && platform::DisplaySettings::shared().hasCompositor();
-    window->setAttribute(Qt::WA_TranslucentBackground, translucent);
+    window->setAttribute(Qt::WA_TranslucentBackground, compositing());
 }
 
 void SwitcherWindow::shapeTo(QWidget* window, const QSize& size, double radius)
 {
-    if (window->testAttribute(Qt::WA_TranslucentBackground))
+    // A compositing manager that ended after the window was made leaves it translucent
+    // with nobody to blend it: cut it to shape then too.
+    if (window->testAttribute(Qt::WA_TranslucentBackground) && compositing()) {
+        window->clearMask();
         return;
+    }
     QPainterPath shape;
     shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
     window->setMask(QRegion(shape.toFillPolygon().toPolygon()));

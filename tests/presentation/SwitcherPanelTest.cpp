@@ -234,6 +234,20 @@ TEST_F(SwitcherPanelTest, TheSearchBorrowsTheKeyFocusAndHandsItBack)
     platform::PanelFocus::install(nullptr);
 }
 
+TEST_F(SwitcherPanelTest, ATranslucentPanelIsCutToShapeWhileNoCompositorBlendsIt)
+{
+    SwitcherPanel grid(false);
+    ASSERT_TRUE(grid.window()->testAttribute(Qt::WA_TranslucentBackground));
+    grid.present(items(2), 0, std::nullopt, true);
+    EXPECT_TRUE(grid.window()->mask().isEmpty());
+    display().setCompositor(false);
+    grid.present(items(2), 0, std::nullopt, true);
+    EXPECT_FALSE(grid.window()->mask().isEmpty());
+    display().setCompositor(true);
+    grid.present(items(2), 0, std::nullopt, true);
+    EXPECT_TRUE(grid.window()->mask().isEmpty());
+}
+
 TEST_F(SwitcherPanelTest, ThePanelIsAGlassSurfaceAroundItsGridView)
 {
     SwitcherPanel list(true);

@@ -9,7 +9,7 @@ namespace platform {
 // Display options from the Qt palette and the accessibility state. Linux desktops
 // have no switch for more contrast or less transparency that Qt reports, so those
 // two read as off.
-class QtDisplaySettings final : public QObject, public DisplaySettings {
+class QtDisplaySettings : public QObject, public DisplaySettings {
 public:
     QtDisplaySettings();
 

@@ -1,5 +1,7 @@
 #include "platform/x11/WindowEvent.h"
 
+#include "platform/x11/Compositor.h"
+
 namespace platform::x11::WindowEvents {
 
 namespace {
@@ -46,6 +48,8 @@ void watchClient(Connection& c, xcb_window_t window)
 
 std::optional<WindowEvent> decode(Connection& c, const xcb_generic_event_t& event)
 {
+    if (Compositor::isOwnerChange(c, event))
+        return WindowEvent{WindowEvent::Kind::compositorChanged, c.root()};
     switch (event.response_type & 0x7f) {
     case XCB_PROPERTY_NOTIFY: {
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);

@@ -16,6 +16,7 @@ struct WindowEvent {
         stateChanged,        // hidden (minimized) or shown again, modal, sticky
         desktopChanged,      // the window moved to another desktop
         destroyed,
+        compositorChanged,   // a compositing manager started or ended
     };
     Kind kind;
     xcb_window_t window = XCB_WINDOW_NONE; // the client, or the root for desktop-wide changes

@@ -13,6 +13,7 @@ std::unique_ptr<X11Desktop> X11Desktop::install()
     Accessibility::install(&desktop->accessibility_);
     Workspace::install(&desktop->workspace_);
     PanelFocus::install(&desktop->panelFocus_);
+    DisplaySettings::install(&desktop->displaySettings_);
     return desktop;
 }
 
@@ -22,6 +23,7 @@ X11Desktop::~X11Desktop()
     Accessibility::install(nullptr);
     Workspace::install(nullptr);
     PanelFocus::install(nullptr);
+    DisplaySettings::install(nullptr);
 }
 
 } // namespace platform::x11

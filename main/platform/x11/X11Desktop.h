@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11DisplaySettings.h"
 #include "platform/x11/X11PanelFocus.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
@@ -9,7 +10,8 @@
 
 namespace platform::x11 {
 
-// The X11 desktop's platform services, installed for the program's lifetime.
+// The X11 desktop's platform services, installed for the program's lifetime. Made after
+// the toolkit's application object, whose display options they read.
 class X11Desktop {
 public:
     // Null when no X display can be reached.
@@ -23,6 +25,7 @@ private:
     X11Accessibility accessibility_;
     X11Workspace workspace_;
     X11PanelFocus panelFocus_;
+    X11DisplaySettings displaySettings_;
 };
 
 } // namespace platform::x11

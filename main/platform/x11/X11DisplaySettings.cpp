@@ -1,0 +1,33 @@
+#include "platform/x11/X11DisplaySettings.h"
+
+#include "platform/dispatch/Dispatcher.h"
+#include "platform/x11/Compositor.h"
+#include "platform/x11/EventPump.h"
+
+namespace platform::x11 {
+
+X11DisplaySettings::X11DisplaySettings()
+{
+    std::weak_ptr<bool> alive = alive_;
+    auto compositor = compositor_;
+    pump_ = EventPump::start(
+        [compositor](Connection& c) {
+            Compositor::watch(c);
+            compositor->store(Compositor::isRunning(c));
+        },
+        [this, alive, compositor](Connection& c, const WindowEvent& event) {
+            if (event.kind != WindowEvent::Kind::compositorChanged)
+                return;
+            const bool running = Compositor::isRunning(c);
+            if (compositor->exchange(running) == running)
+                return;
+            Dispatcher::shared().main().async([this, alive] {
+                if (alive.lock())
+                    notifyObservers();
+            });
+        });
+}
+
+X11DisplaySettings::~X11DisplaySettings() = default;
+
+} // namespace platform::x11
