@@ -43,8 +43,8 @@ AppDelegate::Services AppDelegate::Services::shared()
     return {HotkeyTap::shared(), WindowStore::shared(), RecencyStore::shared()};
 }
 
-AppDelegate::AppDelegate(std::unique_ptr<SwitcherControllerSeam> controller, Services services)
-    : controller_(std::move(controller)), services_(services)
+AppDelegate::AppDelegate(std::unique_ptr<BrowserInfoProvider> browser, Services services)
+    : controller_(platform::Settings::shared(), std::move(browser)), services_(services)
 {
 }
 
@@ -101,13 +101,12 @@ void AppDelegate::startServices()
         return;
     }
     tapFailed_ = false;
-    if (controller_)
-        controller_->setOpensWithSearch([&tap] { return tap.keepOpen(); });
+    controller_.opensWithSearch = [&tap] { return tap.keepOpen(); };
 
     RecencyStore& recency = services_.recencyStore;
     services_.windowStore.onChange = [self = QPointer<AppDelegate>(this), &recency](const QList<WindowItem>& items) {
-        if (self && self->controller_)
-            self->controller_->update(items);
+        if (self)
+            self->controller_.update({items.begin(), items.end()});
         recency.note(items);
     };
 
@@ -116,8 +115,7 @@ void AppDelegate::startServices()
     for (const platform::RunningApplication& application : workspace.runningApplications())
         if (application.regular)
             apps.append(AppInfo::from(application));
-    const bool discoversOtherSpaces = controller_ ? controller_->showsOtherSpaceWindows() : true;
-    services_.windowStore.start(apps, workspace.frontmostPid(), recency.load(), discoversOtherSpaces);
+    services_.windowStore.start(apps, workspace.frontmostPid(), recency.load(), controller_.showsOtherSpaceWindows());
 
     observeWorkspace();
     servicesStarted_ = true;
@@ -146,8 +144,8 @@ void AppDelegate::observeWorkspace()
             break;
         case Kind::terminated:
             store.appTerminated(application.pid);
-            if (self && self->controller_)
-                self->controller_->removeIcons(application.pid);
+            if (self)
+                self->controller_.icons().remove(application.pid);
             break;
         case Kind::activated:
             if (application.regular)

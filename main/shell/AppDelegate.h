@@ -1,10 +1,10 @@
 #pragma once
 
 #include "shell/SetupWindow.h"
-#include "shell/SwitcherControllerSeam.h"
-
+#include "browserdata/BrowserInfoProvider.h"
 #include "platform/settings/Settings.h"
 #include "switcher/HotkeyTap.h"
+#include "switcher/controller/SwitcherController.h"
 
 #include <QObject>
 #include <QString>
@@ -34,7 +34,8 @@ public:
     // Settings no build reads any more, deleted at every launch.
     static const std::array<QString, 18> retiredSettings;
 
-    explicit AppDelegate(std::unique_ptr<SwitcherControllerSeam> controller, Services services = Services::shared());
+    // The switcher controller is made over the program's settings and owns the browser provider.
+    explicit AppDelegate(std::unique_ptr<BrowserInfoProvider> browser, Services services = Services::shared());
 
     // Deletes the retired settings, and the older single shortcut once the stored
     // shortcut bindings can be read.
@@ -52,7 +53,7 @@ public:
     void updateStatusIcon();
     void configureSetup();
 
-    SwitcherControllerSeam* controller() const { return controller_.get(); }
+    SwitcherController& controller() { return controller_; }
     bool servicesStarted() const { return servicesStarted_; }
     bool tapFailed() const { return tapFailed_; }
     // The onboarding window, made on first use.
@@ -65,7 +66,7 @@ private:
     void removeDatabaseSnapshots();
     static bool isTrusted();
 
-    std::unique_ptr<SwitcherControllerSeam> controller_;
+    SwitcherController controller_;
     Services services_;
     bool servicesStarted_ = false;
     bool tapFailed_ = false;

@@ -4,15 +4,13 @@
 
 void AppDelegate::handle(const HotkeyTap::Action& action)
 {
-    if (!controller_)
-        return;
-    SwitcherControllerSeam& controller = *controller_;
+    SwitcherController& controller = controller_;
     // Each repeated arrow step looks the delegate up again: it may be gone by then.
     const auto repeating = [&controller, self = QPointer<AppDelegate>(this)](auto step) {
         step(controller);
         controller.repeatArrow([self, step] {
-            if (self && self->controller_)
-                step(*self->controller_);
+            if (self)
+                step(self->controller_);
         });
     };
     using Kind = HotkeyTap::Action::Kind;
@@ -27,16 +25,16 @@ void AppDelegate::handle(const HotkeyTap::Action& action)
         controller.cancelIfOutsidePanels(action.point);
         break;
     case Kind::move:
-        repeating([n = action.step](SwitcherControllerSeam& c) { c.moveHorizontal(n); });
+        repeating([n = action.step](SwitcherController& c) { c.moveHorizontal(n); });
         break;
     case Kind::moveRow:
-        repeating([n = action.step](SwitcherControllerSeam& c) { c.stepRow(n, false); });
+        repeating([n = action.step](SwitcherController& c) { c.stepRow(n, false); });
         break;
     case Kind::tabUp:
         controller.stopRepeat();
         break;
     case Kind::spaceRow:
-        repeating([](SwitcherControllerSeam& c) { c.stepRow(1, true); });
+        repeating([](SwitcherController& c) { c.stepRow(1, true); });
         break;
     case Kind::release:
         controller.commit();

@@ -3,10 +3,17 @@
 #include "shell/SettingsMigration.h"
 #include "shell/TerminationSignals.h"
 
+#include "browser/NoWatchTabObserver.h"
+#include "browser/WindowOnlyNavigationActions.h"
+#include "browserdata/NoScanBrowserInfoProvider.h"
 #include "platform/dispatch/ThreadDispatcher.h"
 #include "platform/log/JournalLog.h"
+#include "platform/screens/QtAnnouncer.h"
+#include "platform/screens/QtDisplaySettings.h"
+#include "platform/screens/QtScreens.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Sound.h"
 #include "platform/x11/X11TapHost.h"
 #include "windows/Log.h"
 
@@ -62,7 +69,21 @@ int main(int argc, char** argv)
     platform::x11::X11TapHost taps;
     platform::TapHost::install(&taps);
 
-    AppDelegate delegate(nullptr);
+    platform::QtScreens screens;
+    platform::Screens::install(&screens);
+    platform::QtDisplaySettings displaySettings;
+    platform::DisplaySettings::install(&displaySettings);
+    platform::QtAnnouncer announcer;
+    platform::Announcer::install(&announcer);
+    platform::x11::X11Sound sound;
+    platform::Sound::install(&sound);
+    // Tabs and places inside browsers are not read yet: the switcher offers windows only.
+    WindowOnlyNavigationActions navigation;
+    BrowserNavigationActions::install(&navigation);
+    NoWatchTabObserver tabObserver;
+    BrowserTabObserver::install(&tabObserver);
+
+    AppDelegate delegate(std::make_unique<NoScanBrowserInfoProvider>());
     TerminationSignals::whenReceived(&delegate, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

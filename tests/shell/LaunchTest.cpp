@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 
 namespace {
@@ -42,7 +43,6 @@ TEST_F(LaunchTest, TrustedLaunchStartsEveryServiceOnceAndFeedsTheSwitcher)
     EXPECT_EQ(linesStartingWith(appCategory, "services started: 1 apps"), 1) << "the helper is not a regular app";
     EXPECT_TRUE(publishedWindows().contains(10));
 
-    ASSERT_TRUE(controller().opensWithSearch);
     EXPECT_FALSE(controller().opensWithSearch());
     hotkeyTap().setKeepOpen(true);
     EXPECT_TRUE(controller().opensWithSearch()) << "search mode follows keep-open mode as it is now";
@@ -87,6 +87,7 @@ TEST_F(LaunchTest, MonitoringSwitchFollowsTheEnabledSetting)
 TEST_F(LaunchTest, AFailedTapStartStartsNothingElseAndALaterCallRetries)
 {
     launchApp(100, "com.example.Editor");
+    desktop().openWindow(100, 10, {.title = "notes.txt"});
     taps().setRefused(platform::TapLocation::annotatedSession, true);
 
     launchDelegate();
@@ -94,7 +95,7 @@ TEST_F(LaunchTest, AFailedTapStartStartsNothingElseAndALaterCallRetries)
 
     EXPECT_TRUE(delegate().tapFailed());
     EXPECT_FALSE(delegate().servicesStarted());
-    EXPECT_TRUE(controller().updates.isEmpty()) << "no window store without key taps";
+    EXPECT_TRUE(publishedWindows().isEmpty()) << "no window store without key taps";
     EXPECT_EQ(linesStartingWith(appCategory, "services started"), 0);
 
     taps().setRefused(platform::TapLocation::annotatedSession, false);
@@ -103,7 +104,7 @@ TEST_F(LaunchTest, AFailedTapStartStartsNothingElseAndALaterCallRetries)
 
     EXPECT_FALSE(delegate().tapFailed());
     EXPECT_TRUE(delegate().servicesStarted());
-    EXPECT_FALSE(controller().updates.isEmpty());
+    EXPECT_TRUE(publishedWindows().contains(10));
 }
 
 TEST_F(LaunchTest, TheBroadcastRechecksTrustHalfASecondLater)
@@ -153,11 +154,14 @@ TEST_F(LaunchTest, TerminationReachesTheStoreAndDropsTheAppsIcons)
     launchDelegate();
     settle();
     ASSERT_TRUE(publishedWindows().contains(10));
+    QImage siteIcon(16, 16, QImage::Format_ARGB32);
+    siteIcon.fill(Qt::red);
+    controller().icons().setFavicon(siteIcon, 10, 100);
 
     desktop().quit(100, true);
     settle();
     EXPECT_FALSE(publishedWindows().contains(10));
-    EXPECT_TRUE(controllerCalls().contains("removeIcons 100"));
+    EXPECT_FALSE(controller().icons().windowIcon(10)) << "the application's icons are dropped";
 }
 
 TEST_F(LaunchTest, QuitWritesAPendingRecencySaveAndRemovesTheSnapshots)

@@ -1,15 +1,28 @@
 #include "ShellTest.h"
 
+#include "browserdata/NoScanBrowserInfoProvider.h"
+
 ShellTest::ShellTest()
 {
     platform::TapHost::install(&taps_);
     platform::AccessibilityBroadcast::install(&broadcast_);
+    platform::Screens::install(&screens_);
+    platform::DisplaySettings::install(&displaySettings_);
+    platform::Announcer::install(&announcer_);
+    BrowserNavigationActions::install(&navigation_);
+    BrowserTabObserver::install(&tabObserver_);
 }
 
 ShellTest::~ShellTest()
 {
     delegate_.reset();
+    settle();
     windowStore_.reset();
+    BrowserTabObserver::install(nullptr);
+    BrowserNavigationActions::install(nullptr);
+    platform::Announcer::install(nullptr);
+    platform::DisplaySettings::install(nullptr);
+    platform::Screens::install(nullptr);
     platform::AccessibilityBroadcast::install(nullptr);
     platform::TapHost::install(nullptr);
 }
@@ -20,29 +33,22 @@ void ShellTest::setTrusted(bool trusted)
     taps_.setTrusted(trusted);
 }
 
-AppDelegate& ShellTest::launchDelegate(std::unique_ptr<SwitcherControllerSeam> controller)
+AppDelegate& ShellTest::launchDelegate()
 {
     hotkeyTap_ = std::make_shared<HotkeyTap>();
     windowStore_ = std::make_unique<WindowStore>();
     recencyStore_ = std::make_unique<RecencyStore>();
-    if (!controller) {
-        auto recording = std::make_unique<RecordingController>();
-        controller_ = recording.get();
-        controllerCalls_ = recording->calls;
-        controller = std::move(recording);
-    }
-    delegate_ = std::make_unique<AppDelegate>(std::move(controller),
+    delegate_ = std::make_unique<AppDelegate>(std::make_unique<NoScanBrowserInfoProvider>(),
                                               AppDelegate::Services{*hotkeyTap_, *windowStore_, *recencyStore_});
     delegate_->applicationDidFinishLaunching();
     return *delegate_;
 }
 
-QList<uint32_t> ShellTest::publishedWindows() const
+QList<uint32_t> ShellTest::publishedWindows()
 {
     QList<uint32_t> numbers;
-    if (controller_ && !controller_->updates.isEmpty())
-        for (const WindowItem& item : controller_->updates.last())
-            numbers.append(item.id);
+    for (const WindowItem& item : controller().items())
+        numbers.append(item.id);
     return numbers;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
-#include "RecordingController.h"
-
 #include "shell/AppDelegate.h"
 
+#include "browser/NoWatchTabObserver.h"
+#include "browser/WindowOnlyNavigationActions.h"
+#include "platform/sim/RecordingAnnouncer.h"
 #include "platform/sim/SimAccessibilityBroadcast.h"
+#include "platform/sim/SimDisplaySettings.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimSound.h"
 #include "platform/sim/SimTapHost.h"
 #include "support/SimDesktopTest.h"
 #include "windows/RecencyStore.h"
@@ -15,8 +19,9 @@
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-// The simulated desktop with key taps and the permission broadcast, and an
-// application delegate over fresh services and a recording switcher controller.
+// The simulated desktop with key taps, the permission broadcast, screens and sound,
+// the program's own browser services, and an application delegate over fresh
+// services with its real switcher controller.
 class ShellTest : public SimDesktopTest {
 protected:
     ShellTest();
@@ -24,22 +29,20 @@ protected:
 
     // Both the accessibility trust check and the taps' permission.
     void setTrusted(bool trusted);
-    // Makes the delegate (reading the settings as they are now) and runs its launch;
-    // without a controller of its own it gets a recording one.
-    AppDelegate& launchDelegate(std::unique_ptr<SwitcherControllerSeam> controller = nullptr);
+    // Makes the delegate (reading the settings as they are now) and runs its launch.
+    AppDelegate& launchDelegate();
     AppDelegate& delegate() { return *delegate_; }
+    SwitcherController& controller() { return delegate_->controller(); }
     void destroyDelegate() { delegate_.reset(); }
 
     // Window numbers of the newest list the switcher was given.
-    QList<uint32_t> publishedWindows() const;
+    QList<uint32_t> publishedWindows();
     // How many lines of the category the log holds that begin with the prefix.
     int linesStartingWith(const QString& category, const QString& prefix);
 
     platform::sim::SimTapHost& taps() { return taps_; }
     platform::sim::SimAccessibilityBroadcast& broadcast() { return broadcast_; }
-    RecordingController& controller() { return *controller_; }
-    // The calls the controller received, kept after the delegate and its controller are gone.
-    QStringList& controllerCalls() { return *controllerCalls_; }
+    platform::sim::SimSound& sound() { return sound_; }
     HotkeyTap& hotkeyTap() { return *hotkeyTap_; }
     WindowStore& windowStore() { return *windowStore_; }
     RecencyStore& recencyStore() { return *recencyStore_; }
@@ -47,10 +50,14 @@ protected:
 private:
     platform::sim::SimTapHost taps_;
     platform::sim::SimAccessibilityBroadcast broadcast_;
+    platform::sim::SimScreens screens_;
+    platform::sim::SimDisplaySettings displaySettings_;
+    platform::sim::RecordingAnnouncer announcer_;
+    platform::sim::SimSound sound_;
+    WindowOnlyNavigationActions navigation_;
+    NoWatchTabObserver tabObserver_;
     std::shared_ptr<HotkeyTap> hotkeyTap_;
     std::unique_ptr<WindowStore> windowStore_;
     std::unique_ptr<RecencyStore> recencyStore_;
-    RecordingController* controller_ = nullptr;
-    std::shared_ptr<QStringList> controllerCalls_;
     std::unique_ptr<AppDelegate> delegate_;
 };

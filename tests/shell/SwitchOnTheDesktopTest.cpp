@@ -1,15 +1,6 @@
-#include "ControllerLink.h"
 #include "ShellTest.h"
 
-#include "platform/sim/RecordingAnnouncer.h"
-#include "platform/sim/SimDisplaySettings.h"
-#include "platform/sim/SimScreens.h"
-#include "platform/sim/SimSound.h"
-#include "support/SimBrowserInfoProvider.h"
-#include "support/SimBrowserNavigationActions.h"
-#include "support/SimBrowserTabObserver.h"
 #include "support/SimKeyboard.h"
-#include "windows/WindowActivator.h"
 
 #include <QFileInfo>
 
@@ -18,47 +9,7 @@ namespace {
 using Key = HotkeyTap::Key;
 constexpr uint64_t commandFlag = platform::ModifierFlag::command;
 
-// The shell over a real switcher controller with its panels on the simulated screens.
-class SwitchOnTheDesktopTest : public ShellTest {
-protected:
-    SwitchOnTheDesktopTest()
-    {
-        platform::Screens::install(&screens);
-        platform::DisplaySettings::install(&displaySettings);
-        platform::Announcer::install(&announcer);
-        controller = std::make_unique<SwitcherController>(settings(), std::make_unique<SimBrowserInfoProvider>());
-        controller->frontmostPID = [this]() -> std::optional<pid_t> {
-            const pid_t pid = desktop().frontmostPid();
-            return pid == 0 ? std::nullopt : std::optional<pid_t>(pid);
-        };
-    }
-
-    ~SwitchOnTheDesktopTest() override
-    {
-        destroyDelegate();
-        controller.reset();
-        settle();
-        platform::Screens::install(nullptr);
-        platform::DisplaySettings::install(nullptr);
-        platform::Announcer::install(nullptr);
-    }
-
-    QList<uint32_t> listedWindows() const
-    {
-        QList<uint32_t> numbers;
-        for (const WindowItem& item : controller->items())
-            numbers.append(item.id);
-        return numbers;
-    }
-
-    platform::sim::SimScreens screens;
-    platform::sim::SimDisplaySettings displaySettings;
-    platform::sim::RecordingAnnouncer announcer;
-    platform::sim::SimSound sound;
-    SimBrowserNavigationActions navigation;
-    SimBrowserTabObserver tabObserver;
-    std::unique_ptr<SwitcherController> controller;
-};
+using SwitchOnTheDesktopTest = ShellTest;
 
 } // namespace
 
@@ -75,10 +26,10 @@ TEST_F(SwitchOnTheDesktopTest, UntrustedLaunchTrustCommandTabTabReleaseRaisesThe
     desktop().focus(10, false);
     setTrusted(false);
 
-    launchDelegate(std::make_unique<ControllerLink>(*controller));
+    launchDelegate();
     settle();
     EXPECT_FALSE(delegate().servicesStarted());
-    EXPECT_TRUE(controller->items().empty()) << "nothing starts untrusted";
+    EXPECT_TRUE(publishedWindows().isEmpty()) << "nothing starts untrusted";
 
     setTrusted(true);
     broadcast().post();
@@ -87,33 +38,26 @@ TEST_F(SwitchOnTheDesktopTest, UntrustedLaunchTrustCommandTabTabReleaseRaisesThe
     advance(0.5);
     EXPECT_TRUE(delegate().servicesStarted());
     EXPECT_EQ(linesStartingWith("app", "services started"), 1) << "services start once";
-    EXPECT_EQ(listedWindows().first(), 10u);
+    EXPECT_EQ(publishedWindows().first(), 10u);
 
     SimKeyboard keyboard(taps());
     keyboard.hold(commandFlag);
     keyboard.press(Key::tab);
     keyboard.release(Key::tab);
     settle();
-    ASSERT_TRUE(controller->isActive()) << "Command-Tab opens the switcher";
+    ASSERT_TRUE(controller().isActive()) << "Command-Tab opens the switcher";
     keyboard.press(Key::tab);
     keyboard.release(Key::tab);
     settle();
-    const std::optional<WindowItem> chosen = controller->selectedItem();
+    const std::optional<WindowItem> chosen = controller().selectedItem();
     ASSERT_TRUE(chosen);
     ASSERT_NE(chosen->pid, 100) << "the second press moved on from the application in front";
     const uint32_t chosenWindow = chosen->pid == 200 ? 20 : 30;
     keyboard.lift(commandFlag);
     settle();
-    EXPECT_FALSE(controller->isActive()) << "the release commits";
-
-    ASSERT_EQ(navigation.activated.size(), 1) << "the committed window goes to the browser actions";
-    EXPECT_EQ(navigation.activated.first().id, chosenWindow);
-    // A plain window is carried out by raising it; the browser actions hand it to the activator.
-    for (const WindowItem& item : navigation.activated)
-        WindowActivator::activate(item);
-    settle();
-    EXPECT_EQ(desktop().frontmostPid(), chosen->pid);
-    EXPECT_EQ(listedWindows().first(), chosenWindow) << "the window store sees the switch";
+    EXPECT_FALSE(controller().isActive()) << "the release commits";
+    EXPECT_EQ(desktop().frontmostPid(), chosen->pid) << "the committed window is raised";
+    EXPECT_EQ(publishedWindows().first(), chosenWindow) << "the window store sees the switch";
 
     const QString recencyFile = recencyStore().filePath();
     advance(RecencyStore::writeDelay - 0.1);
