@@ -29,6 +29,8 @@ constexpr int browserCount = 40;
 constexpr int windowsPerApplication = 5;
 constexpr int tabsPerBrowserWindow = 25;
 constexpr pid_t firstPid = 1000;
+// Tabs visited before the benchmark, one per browser window, so that the History tile has places.
+constexpr int visitedTabs = 12;
 
 // A simulated desktop with the controller, its services installed, and the
 // window list and browser snapshots published.
@@ -90,6 +92,12 @@ public:
         for (const auto& [row, snapshot] : snapshots)
             provider_->deliverNavigation(row.id, snapshot);
         dispatcher_.runUntilIdle();
+        for (int visit = 0; visit < visitedTabs; ++visit) {
+            const auto& [row, snapshot] = snapshots[visit * windowsPerApplication];
+            WindowItem tab = row;
+            tab.browserTarget = snapshot.targets[visit % tabsPerBrowserWindow];
+            controller_->noteVisit(tab);
+        }
     }
     ~Switcher()
     {

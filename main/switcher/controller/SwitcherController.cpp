@@ -186,7 +186,7 @@ int SwitcherController::firstSelection(const Rows& tiles, bool searchFirst) cons
 {
     const int count = int(tiles.size());
     if (showsPlaceHistory()) {
-        if (!historyPlaces(10).empty() || count == 0)
+        if (!historyPlaces().empty() || count == 0)
             return 0;
         return searchFirst || count == 1 ? 1 : 2;
     }
@@ -258,8 +258,7 @@ void SwitcherController::activateApplication(pid_t pid)
 
 void SwitcherController::beep() { platform::Sound::shared().beep(); }
 
-bool SwitcherController::isRemoved(const WindowItem& row) const
+bool SwitcherController::isRemoved(const WindowItem& row, const QString& id) const
 {
-    return dropped_.contains(row.switchID()) || suppressedWindows_.contains(row.id) ||
-           suppressedPIDs_.contains(row.pid);
+    return dropped_.contains(id) || suppressedWindows_.contains(row.id) || suppressedPIDs_.contains(row.pid);
 }

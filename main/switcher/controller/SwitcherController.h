@@ -203,7 +203,9 @@ public:
     void noteVisit(const WindowItem& row);
     static QString historyKey(const WindowItem& row);
     static WindowItem historyTile();
-    Rows historyPlaces(int limit = 10) const;
+    // The most places the History tile's list offers.
+    static constexpr int historyPlaceLimit = 10;
+    Rows historyPlaces(int limit = historyPlaceLimit) const;
     // `historyKey` through a table of the keys computed so far.
     QString rememberedHistoryKey(const WindowItem& row) const;
     static std::optional<BrowserNavigationTarget> slackOpenPlace(const WindowItem& window,
@@ -263,8 +265,20 @@ private:
     void forgetDerivedState()
     {
         searchIndex_.reset();
-        historyPlacesByLimit_.clear();
+        historyPlaces_.reset();
     }
+    // History helpers. A place row of the window list with its identity and place key.
+    struct PlaceCandidate {
+        WindowItem row;
+        QString id;
+        QString key;
+    };
+    // The flat place rows of one process, kept until its windows or their snapshots
+    // change: building every process's rows on each look-up would dominate a session start.
+    const std::vector<PlaceCandidate>& placeCandidates(pid_t pid) const;
+    void forgetPlaceCandidates() { placeCandidates_.clear(); }
+    void forgetPlaceCandidates(pid_t pid) { placeCandidates_.remove(pid); }
+    Rows resolvedPlaces(int limit) const;
     void leaveSearch();
     void refreshSearching();
     void refreshPlain();
@@ -285,7 +299,8 @@ private:
     // Platform helpers.
     static void activateApplication(pid_t pid);
     static void beep();
-    bool isRemoved(const WindowItem& row) const;
+    bool isRemoved(const WindowItem& row) const { return isRemoved(row, row.switchID()); }
+    bool isRemoved(const WindowItem& row, const QString& id) const;
 
     std::shared_ptr<Anchor> anchor_;
 
@@ -325,7 +340,8 @@ private:
     QSet<uint32_t> suppressedWindows_;
     QSet<pid_t> suppressedPIDs_;
     std::optional<std::vector<SearchEntry>> searchIndex_;
-    mutable QHash<int, Rows> historyPlacesByLimit_;
+    mutable std::optional<Rows> historyPlaces_; // at most historyPlaceLimit
+    mutable QHash<pid_t, std::vector<PlaceCandidate>> placeCandidates_;
     // Place keys by bundle identifier and name: hashing every open tab's title on
     // each look-up of the History tile's places would dominate a session start.
     mutable QHash<QString, QString> historyKeys_;

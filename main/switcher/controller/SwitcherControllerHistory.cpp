@@ -53,28 +53,55 @@ WindowItem SwitcherController::historyTile()
 
 SwitcherController::Rows SwitcherController::historyPlaces(int limit) const
 {
-    const auto known = historyPlacesByLimit_.constFind(limit);
-    if (known != historyPlacesByLimit_.constEnd())
-        return *known;
-    QList<pid_t> processes;
-    QSet<pid_t> seen;
-    for (const WindowItem& row : items_) {
-        if (row.isFake || seen.contains(row.pid))
-            continue;
-        seen.insert(row.pid);
-        processes.append(row.pid);
+    if (limit > historyPlaceLimit)
+        return resolvedPlaces(limit);
+    if (!historyPlaces_)
+        historyPlaces_ = resolvedPlaces(historyPlaceLimit);
+    // A smaller limit stops the same walk through the history earlier: its places are a prefix.
+    const size_t count = std::min(size_t(std::max(limit, 0)), historyPlaces_->size());
+    return Rows(historyPlaces_->begin(), historyPlaces_->begin() + ptrdiff_t(count));
+}
+
+SwitcherController::Rows SwitcherController::resolvedPlaces(int limit) const
+{
+    QSet<QString> ids;
+    QSet<QString> keys;
+    for (const PlaceHistory::Entry& entry : placeHistory_.entries()) {
+        ids.insert(entry.switchID);
+        keys.insert(entry.key);
     }
-    Rows rows;
-    for (const pid_t pid : processes) {
-        for (WindowItem& row : PlacesTree::flatRows(pid, items_, navigationByWindow_, &SwitcherController::supportsTabs)) {
-            if (!isRemoved(row))
-                rows.push_back(std::move(row));
+    // Only rows that some entry names by identity or key can be chosen, and a key's
+    // rows are all among them, so resolving over these alone gives the same places.
+    Rows named;
+    QSet<pid_t> seen;
+    for (const WindowItem& window : items_) {
+        if (ids.isEmpty())
+            break;
+        if (window.isFake || seen.contains(window.pid))
+            continue;
+        seen.insert(window.pid);
+        for (const PlaceCandidate& place : placeCandidates(window.pid)) {
+            if ((ids.contains(place.id) || keys.contains(place.key)) && !isRemoved(place.row, place.id))
+                named.push_back(place.row);
         }
     }
-    const Rows places = placeHistory_.resolve(
-        rows, [this](const WindowItem& row) { return rememberedHistoryKey(row); }, observedFront_, limit);
-    historyPlacesByLimit_.insert(limit, places);
-    return places;
+    return placeHistory_.resolve(
+        named, [this](const WindowItem& row) { return rememberedHistoryKey(row); }, observedFront_, limit);
+}
+
+const std::vector<SwitcherController::PlaceCandidate>& SwitcherController::placeCandidates(pid_t pid) const
+{
+    auto known = placeCandidates_.find(pid);
+    if (known == placeCandidates_.end()) {
+        std::vector<PlaceCandidate> places;
+        for (WindowItem& row : PlacesTree::flatRows(pid, items_, navigationByWindow_, &SwitcherController::supportsTabs)) {
+            QString id = row.switchID();
+            QString key = rememberedHistoryKey(row);
+            places.push_back({std::move(row), std::move(id), std::move(key)});
+        }
+        known = placeCandidates_.insert(pid, std::move(places));
+    }
+    return *known;
 }
 
 std::optional<BrowserNavigationTarget> SwitcherController::slackOpenPlace(const WindowItem& window,

@@ -14,8 +14,6 @@ const QString historyGroupToken = QStringLiteral("history");
 const QString historyPagePrefix = QStringLiteral("history:");
 // The most pages of a browser's history that its peek list offers.
 constexpr int historyPageLimit = 10;
-// The most places the History tile's list offers.
-constexpr int historyPlaceLimit = 10;
 
 // A counter in parentheses, such as an unread count, that titles carry and lose.
 QString withoutCounters(const QString& title)
@@ -29,7 +27,7 @@ QString withoutCounters(const QString& title)
 SwitcherController::Rows SwitcherController::peekChildren(const WindowItem& tile) const
 {
     if (tile.isHistory)
-        return historyPlaces(historyPlaceLimit);
+        return historyPlaces();
     if (!tile.representsApp)
         return {};
     const PlacesTree::IncludeTabs includeTabs = &SwitcherController::supportsTabs;

@@ -203,8 +203,10 @@ void SwitcherController::commit()
     forgetDerivedState();
     pendingTab_ = PendingFront{front.switchID(), platform::Dispatcher::shared().clock().wall() + committedFrontWait};
     const auto window = std::find_if(items_.begin(), items_.end(), [&](const WindowItem& row) { return row.id == item->id; });
-    if (window != items_.end())
+    if (window != items_.end()) {
+        forgetPlaceCandidates(window->pid);
         std::rotate(items_.begin(), window, window + 1);
+    }
     WindowStore::shared().noteActivated(item->id);
     BrowserNavigationActions::shared().activate(*item);
 }

@@ -39,6 +39,7 @@ void SwitcherController::update(const Rows& list)
 {
     items_ = list;
     forgetDerivedState();
+    forgetPlaceCandidates();
     icons_.prefetch(QList<WindowItem>(items_.begin(), items_.end()));
     refreshFavicons(items_);
     QSet<QPair<uint32_t, pid_t>> listed;
@@ -257,6 +258,10 @@ void SwitcherController::onNavigation(uint32_t window, const std::optional<Brows
     if (snapshot) {
         navigationByWindow_.insert(window, *snapshot);
         forgetDerivedState();
+        for (const WindowItem& listed : items_) {
+            if (listed.id == window)
+                forgetPlaceCandidates(listed.pid);
+        }
         BrowserTabObserver::shared().watch(*row, snapshot->targets, weakly([window](SwitcherController& self) {
             if (const WindowItem* current = self.firstItem(window))
                 self.browser_->refresh(*current, 0);
