@@ -3,6 +3,7 @@
 #include "platform/canvas/QPainterCanvas.h"
 #include "platform/canvas/SymbolGlyphs.h"
 #include "platform/canvas/TextSystem.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QPainter>
 
@@ -59,6 +60,15 @@ void genericApplication(platform::Canvas& canvas)
 }
 
 } // namespace
+
+IconCache::ApplicationIcons IconCache::workspaceIcons()
+{
+    return [](pid_t pid) -> std::optional<QImage> {
+        if (!platform::Workspace::isInstalled())
+            return std::nullopt;
+        return platform::Workspace::shared().icon(pid);
+    };
+}
 
 IconCache::IconCache(ApplicationIcons applicationIcons) : applicationIcons_(std::move(applicationIcons)) {}
 

@@ -21,7 +21,10 @@ public:
     static constexpr double points = 128;
     static constexpr int groupInitialLimit = 128;
 
-    explicit IconCache(ApplicationIcons applicationIcons = {});
+    explicit IconCache(ApplicationIcons applicationIcons = workspaceIcons());
+
+    // The icons the installed workspace gives its running applications.
+    static ApplicationIcons workspaceIcons();
 
     QImage icon(pid_t pid);
     // Renders the icons of processes not cached yet; a process whose bundle

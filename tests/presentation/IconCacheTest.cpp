@@ -1,5 +1,7 @@
 #include "presentation/IconCache.h"
 
+#include "support/SimDesktopTest.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,4 +100,16 @@ TEST_F(IconCacheTest, GroupInitialsAreBoundedByEmptyingTheTable)
     EXPECT_EQ(cache.groupInitialCount(), 128);
     cache.groupInitial(QStringLiteral("Z"));
     EXPECT_EQ(cache.groupInitialCount(), 1);
+}
+
+class IconCacheWorkspaceTest : public SimDesktopTest {};
+
+TEST_F(IconCacheWorkspaceTest, ByDefaultTheWorkspaceGivesTheApplicationIcons)
+{
+    launch(42, QStringLiteral("com.example.red"));
+    desktop().setIcon(42, solid(Qt::red));
+    launch(7, QStringLiteral("com.example.plain"));
+    IconCache cache;
+    EXPECT_EQ(QColor(cache.icon(42).pixel(128, 128)), QColor(Qt::red));
+    EXPECT_NE(QColor(cache.icon(7).pixel(128, 128)), QColor(Qt::red));
 }

@@ -720,6 +720,19 @@ std::optional<RunningApplication> SimDesktop::runningApplication(pid_t pid)
     return apps_[pid].info;
 }
 
+void SimDesktop::setIcon(pid_t pid, const QImage& icon)
+{
+    if (apps_.contains(pid))
+        apps_[pid].icon = icon;
+}
+
+std::optional<QImage> SimDesktop::icon(pid_t pid)
+{
+    if (!apps_.contains(pid))
+        return std::nullopt;
+    return apps_[pid].icon;
+}
+
 bool SimDesktop::command(const QString& name, pid_t pid, const std::function<void()>& effect)
 {
     record(QStringLiteral("%1 %2").arg(name).arg(pid));

@@ -54,6 +54,8 @@ public:
     void setHidden(pid_t pid, bool hidden, bool announce = true);
     void setFrontmost(pid_t pid, bool announce = true);
     void setOwnPid(pid_t pid) { ownPid_ = pid; }
+    // The running application's icon; none until one is set.
+    void setIcon(pid_t pid, const QImage& icon);
 
     // Opens a window; posts "AXWindowCreated" unless `notify` is false.
     Element openWindow(pid_t pid, uint32_t number, const WindowOptions& options = {}, bool notify = true);
@@ -153,6 +155,7 @@ public:
     bool unhide(pid_t pid) override;
     bool terminate(pid_t pid) override;
     bool open(const QUrl& url, pid_t application) override;
+    std::optional<QImage> icon(pid_t pid) override;
     ObserverId addObserver(std::function<void(const WorkspaceEvent&)> observer) override;
     void removeObserver(ObserverId id) override;
 
@@ -162,6 +165,7 @@ public:
 private:
     struct App {
         RunningApplication info;
+        std::optional<QImage> icon;
         uint64_t node = 0;
         std::optional<uint32_t> focused;
         uint64_t nextElementNumber = firstWindowElementNumber;

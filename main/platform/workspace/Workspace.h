@@ -3,6 +3,7 @@
 #include "platform/Shared.h"
 #include "platform/workspace/RunningApplication.h"
 
+#include <QImage>
 #include <QList>
 #include <QUrl>
 
@@ -41,6 +42,8 @@ public:
     virtual bool terminate(pid_t pid) = 0;
     // Hands the address to the running application of that process.
     virtual bool open(const QUrl& url, pid_t application) = 0;
+    // The running application's icon; absent when it has none. Main thread only.
+    virtual std::optional<QImage> icon(pid_t pid) = 0;
 
     virtual ObserverId addObserver(std::function<void(const WorkspaceEvent&)> observer) = 0;
     virtual void removeObserver(ObserverId id) = 0;

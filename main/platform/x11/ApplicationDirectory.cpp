@@ -23,9 +23,17 @@ ApplicationDirectory::Identity ApplicationDirectory::identity(pid_t pid, const C
         id.name = entry->name;
     else
         id.name = window.wmClass ? window.wmClass->className : fallback;
+    if (entry)
+        id.icon = entry->icon;
     id.launchDate = ProcessInfo::launchTime(pid);
     known_.insert(pid, id);
     return id;
+}
+
+QString ApplicationDirectory::iconName(pid_t pid, const ClientInfo& window)
+{
+    std::lock_guard lock(mutex_);
+    return identity(pid, window).icon;
 }
 
 QList<RunningApplication> ApplicationDirectory::applications(const QList<ClientInfo>& clients)

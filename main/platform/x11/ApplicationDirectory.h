@@ -19,11 +19,15 @@ public:
 
     // In the order of the clients given (the first window of each process decides).
     QList<RunningApplication> applications(const QList<ClientInfo>& clients);
+    // The Icon of the process's desktop file, found through one of its windows; empty
+    // when it has none.
+    QString iconName(pid_t pid, const ClientInfo& window);
 
 private:
     struct Identity {
         QString name;
         QString bundleIdentifier;
+        QString icon;
         std::optional<double> launchDate;
     };
     Identity identity(pid_t pid, const ClientInfo& window);

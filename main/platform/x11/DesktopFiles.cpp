@@ -20,7 +20,7 @@ DesktopFiles::DesktopFiles(const QStringList& applicationFolders)
     }
 }
 
-QStringList DesktopFiles::standardFolders()
+QStringList DesktopFiles::dataFolders()
 {
     QString home = qEnvironmentVariable("XDG_DATA_HOME");
     if (home.isEmpty())
@@ -28,9 +28,14 @@ QStringList DesktopFiles::standardFolders()
     QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dirs.isEmpty())
         dirs = QStringLiteral("/usr/local/share:/usr/share");
-    QStringList folders{home + QStringLiteral("/applications")};
-    for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts))
-        folders.append(dir + QStringLiteral("/applications"));
+    return QStringList{home} + dirs.split(u':', Qt::SkipEmptyParts);
+}
+
+QStringList DesktopFiles::standardFolders()
+{
+    QStringList folders;
+    for (const QString& data : dataFolders())
+        folders.append(data + QStringLiteral("/applications"));
     return folders;
 }
 

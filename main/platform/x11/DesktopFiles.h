@@ -15,7 +15,9 @@ class DesktopFiles {
 public:
     // Earlier folders win, as in the XDG search order.
     explicit DesktopFiles(const QStringList& applicationFolders);
-    // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS.
+    // $XDG_DATA_HOME, then each of $XDG_DATA_DIRS.
+    static QStringList dataFolders();
+    // The applications folder of each data folder.
     static QStringList standardFolders();
 
     // The file the launcher named in the process's environment, else one whose

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Dispatcher.h"
 #include "platform/x11/ClientReader.h"
+#include "platform/x11/ThemeIcon.h"
 #include "platform/x11/ThreadConnection.h"
 #include "platform/x11/WindowRequests.h"
 
@@ -15,6 +16,9 @@
 namespace platform::x11 {
 
 namespace {
+
+// Icons are asked for at the size the switcher renders them, in pixels.
+constexpr int kIconSide = 256;
 
 QList<ClientInfo> clientsFrontToBack(Connection& c)
 {
@@ -166,6 +170,22 @@ bool X11Workspace::open(const QUrl& url, pid_t application)
     if (program.isEmpty())
         return false;
     return QProcess::startDetached(program, {url.toString(QUrl::FullyEncoded)});
+}
+
+std::optional<QImage> X11Workspace::icon(pid_t pid)
+{
+    Connection* c = ThreadConnection::get();
+    if (!c)
+        return std::nullopt;
+    const QList<ClientInfo> windows = windowsOf(*c, pid);
+    if (windows.isEmpty())
+        return std::nullopt;
+    ClientReader reader(*c);
+    for (const ClientInfo& window : windows) {
+        if (XRead<QImage> image = reader.icon(window.window, kIconSide); image.ok())
+            return std::move(image.value);
+    }
+    return ThemeIcon::load(directory_.iconName(pid, windows.first()), kIconSide, DesktopFiles::dataFolders());
 }
 
 Workspace::ObserverId X11Workspace::addObserver(std::function<void(const WorkspaceEvent&)> observer)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace platform::x11 {
+
+// The picture a desktop file's Icon names: a file when it is a path, else a name looked
+// up in the user's icon theme, then in the hicolor theme's and the pixmaps folders of
+// the data folders. Main thread only (the toolkit renders it).
+namespace ThemeIcon {
+
+std::optional<QImage> load(const QString& icon, int side, const QStringList& dataFolders);
+
+} // namespace ThemeIcon
+
+} // namespace platform::x11
