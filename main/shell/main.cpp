@@ -9,7 +9,6 @@
 #include "platform/dispatch/ThreadDispatcher.h"
 #include "platform/log/JournalLog.h"
 #include "platform/screens/QtAnnouncer.h"
-#include "platform/screens/QtDisplaySettings.h"
 #include "platform/screens/QtScreens.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/x11/X11Desktop.h"
@@ -61,6 +60,7 @@ int main(int argc, char** argv)
     platform::SystemLog::install(&log);
     if (!settings.loadProblem().isEmpty())
         Log::error(Log::Category::app, settings.loadProblem());
+    // Windows, workspace, panel focus and display settings (compositor included).
     const auto desktop = platform::x11::X11Desktop::install();
     if (!desktop) {
         Log::error(Log::Category::app, desktopUnavailableError);
@@ -71,8 +71,6 @@ int main(int argc, char** argv)
 
     platform::QtScreens screens;
     platform::Screens::install(&screens);
-    platform::QtDisplaySettings displaySettings;
-    platform::DisplaySettings::install(&displaySettings);
     platform::QtAnnouncer announcer;
     platform::Announcer::install(&announcer);
     platform::x11::X11Sound sound;
