@@ -1,5 +1,4 @@
-#include "desktop/support/DesktopTest.h"
-#include "desktop/support/KeyReceiver.h"
+#include "desktop/support/KeyDesktopTest.h"
 
 #include "support/PresentationTest.h"
 
@@ -120,12 +119,10 @@ TEST_F(PanelProcess, SearchesOnTheTestDesktop)
     c->sync();
 }
 
-class PanelFocusDesktopTest : public DesktopTest {};
+class PanelFocusDesktopTest : public KeyDesktopTest {};
 
 TEST_F(PanelFocusDesktopTest, KeysTypedWhileSearchingReachTheFieldAndTheFocusReturnsAfterwards)
 {
-    auto receiver = KeyReceiver::create(desktop());
-    ASSERT_TRUE(receiver);
     const xcb_window_t front = inputFocus(connection());
     desktop().waitUntil([&] { return desktop().activeWindow() == front; });
     ASSERT_EQ(desktop().activeWindow(), front);
@@ -141,7 +138,7 @@ TEST_F(PanelFocusDesktopTest, KeysTypedWhileSearchingReachTheFieldAndTheFocusRet
     EXPECT_EQ(desktop().activeWindow(), front);
     desktop().press(kKeyC);
     desktop().release(kKeyC);
-    ASSERT_TRUE(receiver->waitFor({true, kKeyC, 0}, VirtualDesktop::kWait));
-    for (const KeyReceiver::Key& key : receiver->received())
+    ASSERT_TRUE(receiver_->waitFor({true, kKeyC, 0}, VirtualDesktop::kWait));
+    for (const KeyReceiver::Key& key : receiver_->received())
         EXPECT_EQ(key.keycode, kKeyC) << "a key typed into the search reached the window in front";
 }

@@ -1,5 +1,4 @@
-#include "desktop/support/DesktopTest.h"
-#include "desktop/support/KeyReceiver.h"
+#include "desktop/support/KeyDesktopTest.h"
 #include "desktop/support/TapRecorder.h"
 #include "desktop/support/TestRunLoop.h"
 
@@ -38,15 +37,13 @@ const KeyClaim commandTab{{KeyChord{kTab, Flag::command}, KeyChord{kTab, Flag::c
 
 } // namespace
 
-class X11TapHostTest : public DesktopTest {
+class X11TapHostTest : public KeyDesktopTest {
 protected:
     void SetUp() override
     {
-        DesktopTest::SetUp();
+        KeyDesktopTest::SetUp();
         if (HasFatalFailure())
             return;
-        receiver_ = KeyReceiver::create(desktop());
-        ASSERT_TRUE(receiver_) << "the receiving window did not get the focus";
         host_ = std::make_unique<X11TapHost>(desktop().display());
     }
     void TearDown() override
@@ -54,8 +51,7 @@ protected:
         host_.reset();
         runLoop_.reset();
         recorder_.reset();
-        receiver_.reset();
-        DesktopTest::TearDown();
+        KeyDesktopTest::TearDown();
     }
 
     // A tap at the session end of the path that answers with `decide`, holding `claim`.
@@ -80,7 +76,6 @@ protected:
         return keys;
     }
 
-    std::unique_ptr<KeyReceiver> receiver_;
     std::shared_ptr<TestRunLoop> runLoop_ = std::make_shared<TestRunLoop>(QStringLiteral("Pavrelle.EventTap"));
     std::unique_ptr<TapRecorder> recorder_;
     std::unique_ptr<X11TapHost> host_;
