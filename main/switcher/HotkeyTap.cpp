@@ -24,6 +24,8 @@ const QString startedNotice = QStringLiteral("key monitoring started (%1)");
 const QString notStartedError = QStringLiteral("key monitoring could not start (%1); accessibility trusted: %2");
 const QString hidUnavailableNotice = QStringLiteral("HID arrow tap unavailable; using session head");
 const QString priorityTapError = QStringLiteral("arrow priority tap could not be created");
+const QString claimRefusedError =
+    QStringLiteral("keys could not be claimed: another program holds a shortcut or the keyboard; trying again at the next change");
 
 // Left mouse down, key down, key up, flags changed.
 constexpr platform::EventMask keyTapMask = 0x1C02;
@@ -324,12 +326,19 @@ void HotkeyTap::publishClaim()
     const auto apply = [weak = weak_from_this()] {
         auto self = weak.lock();
         if (self && self->tap_)
-            TapHost::shared().claim(*self->tap_, claimFor(self->snapshot()));
+            self->noteClaim(TapHost::shared().claim(*self->tap_, claimFor(self->snapshot())));
     };
     if (runLoop->isCurrent())
         apply();
     else
         runLoop->async(apply);
+}
+
+void HotkeyTap::noteClaim(bool held)
+{
+    if (!held && !claimRefused_)
+        Log::error(Log::Category::tap, claimRefusedError);
+    claimRefused_ = !held;
 }
 
 void HotkeyTap::send(const Action& action)

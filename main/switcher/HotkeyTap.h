@@ -108,6 +108,8 @@ private:
     static platform::KeyClaim claimFor(const Snapshot& state);
     // Hands the current claim to the tap host on the tap thread.
     void publishClaim();
+    // Logs a refused claim once; the host tries the refused keys again at the next change.
+    void noteClaim(bool held);
 
     bool runTapThread(const std::shared_ptr<platform::RunLoopThread>& runLoop, platform::TapLocation location);
     bool installPriorityArrows();
@@ -148,6 +150,7 @@ private:
     // Tap thread only.
     std::optional<platform::TapId> tap_;
     std::optional<platform::TapId> priorityArrowTap_;
+    bool claimRefused_ = false;
     QSet<int64_t> priorityKeyUps_;
     QSet<int64_t> swallowedKeyUps_;
     OptionTap optionTap_;

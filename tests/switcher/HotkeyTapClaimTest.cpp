@@ -92,3 +92,26 @@ TEST_F(HotkeyTapClaimTest, AChordAnotherProgramHoldsMakesTheStartFail)
     host.setHeldElsewhere({Key::tab, commandFlag}, false);
     EXPECT_TRUE(second->start("annotated"));
 }
+
+TEST_F(HotkeyTapClaimTest, ALaterRefusedClaimIsLoggedOnceAndTriedAgainAtTheNextChange)
+{
+    const QString refused = QStringLiteral(
+        "keys could not be claimed: another program holds a shortcut or the keyboard; trying again at the next change");
+    const auto refusals = [&] {
+        settle();
+        return log().messages("tap").count(refused);
+    };
+    host.setHeldElsewhere({Key::tab, optionFlag}, true);
+    useBindings({tabBinding(optionFlag)});
+    EXPECT_EQ(refusals(), 1);
+    useBindings({tabBinding(optionFlag), tabBinding(controlFlag)});
+    EXPECT_EQ(refusals(), 1) << "still refused: not logged again";
+
+    host.setHeldElsewhere({Key::tab, optionFlag}, false);
+    useBindings({tabBinding(optionFlag)});
+    EXPECT_EQ(claim(), (KeyClaim{{{Key::tab, optionFlag}, {Key::tab, optionFlag | shiftFlag}}, false}));
+    EXPECT_EQ(refusals(), 1);
+    host.setHeldElsewhere({Key::tab, optionFlag}, true);
+    useBindings({tabBinding(optionFlag), tabBinding(controlFlag)});
+    EXPECT_EQ(refusals(), 2) << "a new refusal after a success is logged";
+}
