@@ -1,21 +1,13 @@
 // The switcher controller with 200 applications, 1,000 windows and 5,000 browser
-// tabs known: a session start, a panel refresh, one search keystroke and one
-// selection step.
+// tabs known: a session start (also right after a new window list), a panel refresh,
+// one search keystroke and one selection step.
 
 #include "platform/folders/Folders.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/sim/CapturingLog.h"
-#include "platform/sim/RecordingAnnouncer.h"
 #include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimDisplaySettings.h"
-#include "platform/sim/SimScreens.h"
-#include "platform/sim/SimSound.h"
-#include "platform/sim/SimTapHost.h"
 #include "platform/sim/VirtualDispatcher.h"
-#include "support/SimBrowserInfoProvider.h"
-#include "support/SimBrowserNavigationActions.h"
-#include "support/SimBrowserTabObserver.h"
-#include "switcher/controller/SwitcherController.h"
+#include "support/SimSwitcherEnvironment.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -45,16 +37,9 @@ public:
         platform::Accessibility::install(&desktop_);
         platform::WindowServer::install(&desktop_);
         platform::Workspace::install(&desktop_);
-        platform::Screens::install(&screens_);
-        platform::DisplaySettings::install(&display_);
-        platform::Announcer::install(&announcer_);
-        platform::TapHost::install(&taps_);
-        taps_.setCurrentFlags(platform::ModifierFlag::command);
-        auto provider = std::make_unique<SimBrowserInfoProvider>();
-        provider_ = provider.get();
-        controller_ = std::make_unique<SwitcherController>(settings_, std::move(provider));
+        environment_.emplace(settings_, dispatcher_);
+        environment_->tapHost.setCurrentFlags(platform::ModifierFlag::command);
 
-        SwitcherController::Rows list;
         QList<std::pair<WindowItem, BrowserNavigationSnapshot>> snapshots;
         for (int a = 0; a < applicationCount; ++a) {
             const bool browser = a < browserCount;
@@ -72,7 +57,7 @@ public:
                 row.bundleID = application.bundleIdentifier;
                 row.title = browser ? QStringLiteral("Docs %1 - Google Chrome").arg(row.id)
                                     : QStringLiteral("Document %1 of App %2").arg(w).arg(a);
-                list.push_back(row);
+                list_.push_back(row);
                 if (!browser)
                     continue;
                 BrowserNavigationSnapshot snapshot{row.pid, row.title, {}};
@@ -88,24 +73,34 @@ public:
             }
         }
         desktop_.setFrontmost(firstPid + applicationCount - 1, false);
-        controller_->update(list);
+        controller().update(list_);
         for (const auto& [row, snapshot] : snapshots)
-            provider_->deliverNavigation(row.id, snapshot);
-        dispatcher_.runUntilIdle();
+            environment_->provider->deliverNavigation(row.id, snapshot);
+        settle();
         for (int visit = 0; visit < visitedTabs; ++visit) {
             const auto& [row, snapshot] = snapshots[visit * windowsPerApplication];
             WindowItem tab = row;
             tab.browserTarget = snapshot.targets[visit % tabsPerBrowserWindow];
-            controller_->noteVisit(tab);
+            controller().noteVisit(tab);
         }
     }
-    ~Switcher()
-    {
-        controller_.reset();
-        dispatcher_.runUntilIdle();
-    }
+    ~Switcher() { environment_.reset(); }
 
-    SwitcherController& controller() { return *controller_; }
+    SwitcherController& controller() { return environment_->controller(); }
+    // Ends the session and what it started, and forgets the scans it asked for.
+    void finishSession()
+    {
+        controller().cancel();
+        settle();
+        environment_->provider->requests.clear();
+    }
+    // The window store publishes the list again with its last window brought to the front.
+    void publishReordered()
+    {
+        std::rotate(list_.begin(), list_.end() - 1, list_.end());
+        controller().update(list_);
+        settle();
+    }
     void settle() { dispatcher_.runUntilIdle(); }
 
 private:
@@ -114,15 +109,8 @@ private:
     QTemporaryDir scratch_;
     platform::sim::CapturingLog log_;
     platform::sim::SimDesktop desktop_;
-    platform::sim::SimScreens screens_;
-    platform::sim::SimDisplaySettings display_;
-    platform::sim::RecordingAnnouncer announcer_;
-    platform::sim::SimTapHost taps_;
-    platform::sim::SimSound sound_;
-    SimBrowserNavigationActions navigation_;
-    SimBrowserTabObserver tabObserver_;
-    SimBrowserInfoProvider* provider_ = nullptr;
-    std::unique_ptr<SwitcherController> controller_;
+    std::optional<SimSwitcherEnvironment> environment_;
+    SwitcherController::Rows list_;
 };
 
 void sessionBegin(benchmark::State& state)
@@ -131,12 +119,27 @@ void sessionBegin(benchmark::State& state)
     for (auto _ : state) {
         switcher.controller().tab(false, true, false, 1);
         state.PauseTiming();
-        switcher.controller().cancel();
-        switcher.settle();
+        switcher.finishSession();
         state.ResumeTiming();
     }
 }
 BENCHMARK(sessionBegin)->Unit(benchmark::kMicrosecond);
+
+// A session start right after the window list changed, as after every switch.
+void sessionBeginAfterNewList(benchmark::State& state)
+{
+    Switcher switcher;
+    for (auto _ : state) {
+        state.PauseTiming();
+        switcher.publishReordered();
+        state.ResumeTiming();
+        switcher.controller().tab(false, true, false, 1);
+        state.PauseTiming();
+        switcher.finishSession();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(sessionBeginAfterNewList)->Unit(benchmark::kMicrosecond);
 
 void panelRefresh(benchmark::State& state)
 {

@@ -2,30 +2,7 @@
 
 #include "platform/keytaps/KeyEvent.h"
 
-SwitcherControllerFixture::SwitcherControllerFixture()
-{
-    platform::Screens::install(&screens);
-    platform::DisplaySettings::install(&displaySettings);
-    platform::Announcer::install(&announcer);
-    platform::TapHost::install(&tapHost);
-    auto simulated = std::make_unique<SimBrowserInfoProvider>();
-    provider = simulated.get();
-    controller_ = std::make_unique<SwitcherController>(settings(), std::move(simulated));
-    controller_->frontmostPID = [this]() -> std::optional<pid_t> {
-        const pid_t pid = desktop().frontmostPid();
-        return pid == 0 ? std::nullopt : std::optional<pid_t>(pid);
-    };
-}
-
-SwitcherControllerFixture::~SwitcherControllerFixture()
-{
-    controller_.reset();
-    settle();
-    platform::TapHost::install(nullptr);
-    platform::Screens::install(nullptr);
-    platform::DisplaySettings::install(nullptr);
-    platform::Announcer::install(nullptr);
-}
+SwitcherControllerFixture::SwitcherControllerFixture() : SimSwitcherEnvironment(settings(), dispatcher()) {}
 
 void SwitcherControllerFixture::app(pid_t pid, const QString& bundleID) { launch(pid, bundleID); }
 
@@ -75,7 +52,7 @@ WindowItem SwitcherControllerFixture::withTarget(WindowItem row, const BrowserNa
 
 void SwitcherControllerFixture::publish(const Rows& list)
 {
-    controller_->update(list);
+    controller().update(list);
     settle();
 }
 
@@ -95,21 +72,21 @@ void SwitcherControllerFixture::deliverSnapshot(const WindowItem& window,
 void SwitcherControllerFixture::open(SessionNumber session)
 {
     tapHost.setCurrentFlags(platform::ModifierFlag::command);
-    controller_->tab(false, true, false, session);
+    controller().tab(false, true, false, session);
     settle();
 }
 
 void SwitcherControllerFixture::release()
 {
     tapHost.setCurrentFlags(0);
-    controller_->commit();
+    controller().commit();
     settle();
 }
 
 QStringList SwitcherControllerFixture::tileLabels() const
 {
     QStringList labels;
-    for (const DisplayItem& item : controller_->panel().gridView->items)
+    for (const DisplayItem& item : controller().panel().gridView->items)
         labels.append(item.label);
     return labels;
 }
@@ -117,38 +94,38 @@ QStringList SwitcherControllerFixture::tileLabels() const
 QStringList SwitcherControllerFixture::peekLabels() const
 {
     QStringList labels;
-    if (!controller_->peekSession())
+    if (!controller().peekSession())
         return labels;
-    for (const DisplayItem& item : controller_->peekPanel().gridView->items)
+    for (const DisplayItem& item : controller().peekPanel().gridView->items)
         labels.append(item.label);
     return labels;
 }
 
 QString SwitcherControllerFixture::selectedTileLabel() const
 {
-    const auto& session = controller_->session();
-    if (!session || controller_->selected() < 0 || controller_->selected() >= int(session->size()))
+    const auto& session = controller().session();
+    if (!session || controller().selected() < 0 || controller().selected() >= int(session->size()))
         return {};
-    return (*session)[size_t(controller_->selected())].appName;
+    return (*session)[size_t(controller().selected())].appName;
 }
 
 QString SwitcherControllerFixture::peekSelectedLabel() const
 {
-    const auto& rows = controller_->peekSession();
-    if (!rows || controller_->peekSelected() >= int(rows->size()))
+    const auto& rows = controller().peekSession();
+    if (!rows || controller().peekSelected() >= int(rows->size()))
         return {};
-    return controller_->displayName((*rows)[size_t(controller_->peekSelected())]);
+    return controller().displayName((*rows)[size_t(controller().peekSelected())]);
 }
 
 QString SwitcherControllerFixture::selectedID() const
 {
-    const std::optional<WindowItem> item = controller_->selectedItem();
+    const std::optional<WindowItem> item = controller().selectedItem();
     return item ? item->switchID() : QString();
 }
 
 int SwitcherControllerFixture::tileOf(pid_t pid) const
 {
-    const auto& session = controller_->session();
+    const auto& session = controller().session();
     if (!session)
         return -1;
     for (int index = 0; index < int(session->size()); ++index) {

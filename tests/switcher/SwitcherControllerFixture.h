@@ -1,17 +1,8 @@
 #pragma once
 
-#include "platform/sim/RecordingAnnouncer.h"
-#include "platform/sim/SimDisplaySettings.h"
-#include "platform/sim/SimScreens.h"
-#include "platform/sim/SimSound.h"
-#include "platform/sim/SimTapHost.h"
-#include "support/SimBrowserInfoProvider.h"
-#include "support/SimBrowserNavigationActions.h"
-#include "support/SimBrowserTabObserver.h"
 #include "support/SimDesktopTest.h"
-#include "switcher/controller/SwitcherController.h"
+#include "support/SimSwitcherEnvironment.h"
 
-#include <memory>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -20,7 +11,7 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) { *out << '[' <
 // A switcher controller on the simulated desktop with simulated browser services.
 // Applications are launched on the desktop and their windows published to the
 // controller as the window store would publish them.
-class SwitcherControllerFixture : public SimDesktopTest {
+class SwitcherControllerFixture : public SimDesktopTest, protected SimSwitcherEnvironment {
 protected:
     using Rows = SwitcherController::Rows;
     using Kind = BrowserNavigationTarget::Kind;
@@ -30,7 +21,6 @@ protected:
     static inline const QString finder = QStringLiteral("com.apple.finder");
 
     SwitcherControllerFixture();
-    ~SwitcherControllerFixture() override;
 
     // Launches an application named after the last part of its bundle identifier.
     void app(pid_t pid, const QString& bundleID);
@@ -49,7 +39,6 @@ protected:
     void open(SessionNumber session = 1);
     void release();
 
-    SwitcherController& controller() { return *controller_; }
     QStringList tileLabels() const;
     QStringList peekLabels() const;
     QString selectedTileLabel() const;
@@ -57,16 +46,4 @@ protected:
     QString selectedID() const;
     // Index of the first tile of the process in the open session, -1 when none.
     int tileOf(pid_t pid) const;
-
-    platform::sim::SimScreens screens;
-    platform::sim::SimDisplaySettings displaySettings;
-    platform::sim::RecordingAnnouncer announcer;
-    platform::sim::SimTapHost tapHost;
-    platform::sim::SimSound sound;
-    SimBrowserNavigationActions navigation;
-    SimBrowserTabObserver tabObserver;
-    SimBrowserInfoProvider* provider = nullptr;
-
-private:
-    std::unique_ptr<SwitcherController> controller_;
 };
