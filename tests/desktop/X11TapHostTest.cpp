@@ -15,6 +15,7 @@ using platform::TapLocation;
 using platform::Verdict;
 using platform::x11::KeyCodes::xKeycode;
 using platform::x11::X11TapHost;
+using platform::x11::XReply;
 namespace Flag = platform::ModifierFlag;
 
 namespace {
@@ -32,6 +33,25 @@ Verdict swallowTab(const KeyEvent& event)
 }
 Verdict passAll(const KeyEvent&) { return Verdict::pass; }
 Verdict swallowAll(const KeyEvent&) { return Verdict::swallow; }
+
+// Rows of the modifier map: Shift, Lock, Control, then Mod1 to Mod5.
+constexpr int kMod3Row = 5, kMod4Row = 6;
+
+// Swaps two rows of the server's modifier map, as a keyboard settings tool would.
+bool swapModifierRows(platform::x11::Connection& connection, int first, int second)
+{
+    xcb_connection_t* c = connection.xcb();
+    XReply<xcb_get_modifier_mapping_reply_t> map(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    if (!map)
+        return false;
+    const int perRow = map->keycodes_per_modifier;
+    xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
+    std::swap_ranges(codes + first * perRow, codes + (first + 1) * perRow, codes + second * perRow);
+    XReply<xcb_set_modifier_mapping_reply_t> set(
+        xcb_set_modifier_mapping_reply(c, xcb_set_modifier_mapping(c, uint8_t(perRow), codes), nullptr));
+    return set && set->status == XCB_MAPPING_STATUS_SUCCESS;
+}
 
 const KeyClaim commandTab{{KeyChord{kTab, Flag::command}, KeyChord{kTab, Flag::command | Flag::shift}}, false};
 
@@ -230,4 +250,21 @@ TEST_F(X11TapHostTest, HeldKeysAndTheRepeatRateComeFromTheServer)
     const platform::KeyRepeatRate rate = host_->keyRepeat();
     EXPECT_GT(rate.delay, 0);
     EXPECT_GT(rate.interval, 0);
+}
+
+TEST_F(X11TapHostTest, AChangedModifierMapIsFollowedAndTheChordsAreGrabbedAgain)
+{
+    ASSERT_TRUE(startTap(swallowTab, commandTab));
+    // Super moves from Mod4 to Mod3.
+    ASSERT_TRUE(swapModifierRows(connection(), kMod3Row, kMod4Row));
+
+    desktop().press(x(kCommand));
+    EXPECT_TRUE(recorder_->waitFor(keyEvent(EventType::flagsChanged, kCommand, Flag::command), VirtualDesktop::kWait));
+    EXPECT_EQ(host_->currentFlags(), Flag::command);
+    desktop().chord({}, x(kTab));
+    EXPECT_TRUE(recorder_->waitFor(keyEvent(EventType::keyDown, kTab, Flag::command, QStringLiteral("\t")),
+                                   VirtualDesktop::kWait));
+    desktop().release(x(kCommand));
+    for (const KeyReceiver::Key& key : receivedBeforeEscape())
+        EXPECT_NE(key.keycode, x(kTab)) << "the chord was not grabbed with the new modifier";
 }

@@ -28,6 +28,8 @@ struct ModifierMap {
     uint16_t state(uint64_t flags) const;
     // The lock combinations a passive grab must be repeated for, so it holds whatever locks are on.
     QList<uint16_t> lockVariants() const;
+
+    friend bool operator==(const ModifierMap&, const ModifierMap&) = default;
 };
 
 } // namespace platform::x11

@@ -59,6 +59,17 @@ bool X11KeyGrabs::grab(const Grab& g)
     return !error;
 }
 
+bool X11KeyGrabs::remap(const ModifierMap& map)
+{
+    if (map == map_)
+        return false;
+    for (const Grab& g : std::as_const(held_))
+        xcb_ungrab_key(connection_.xcb(), g.keycode, connection_.root(), g.modifiers);
+    held_.clear();
+    map_ = map;
+    return true;
+}
+
 bool X11KeyGrabs::holdKeyboard(bool hold)
 {
     xcb_connection_t* c = connection_.xcb();

@@ -59,4 +59,10 @@ KeyRepeatRate X11KeyboardState::keyRepeat() const
     return {controls->repeatDelay * kMillisecond, controls->repeatInterval * kMillisecond};
 }
 
+void X11KeyboardState::rereadModifierMap()
+{
+    std::lock_guard guard(lock_);
+    map_ = ModifierMap::read(*connection_);
+}
+
 } // namespace platform::x11

@@ -21,6 +21,8 @@ public:
     bool isKeyDown(int64_t virtualKey) const;
     // The server's auto-repeat delay and interval.
     KeyRepeatRate keyRepeat() const;
+    // After the server's modifier map changed.
+    void rereadModifierMap();
 
 private:
     explicit X11KeyboardState(std::unique_ptr<Connection> connection);

@@ -47,6 +47,7 @@ std::unique_ptr<X11TapEvents> X11TapEvents::attach(Connection& connection)
         return nullptr;
     XkbSetup::detectAutoRepeat(connection);
     XkbSetup::watchState(connection);
+    XkbSetup::watchKeymap(connection);
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection.xcb(), &xcb_xkb_id);
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection.xcb(), &xcb_input_id);
     if (!xkb || !xkb->present || !xinput || !xinput->present)
@@ -102,6 +103,22 @@ std::optional<KeyEvent> X11TapEvents::other(const xcb_generic_event_t& event)
 }
 
 void X11TapEvents::forgetPress(int64_t virtualKey) { down_.remove(virtualKey); }
+
+bool X11TapEvents::isKeymapChange(const xcb_generic_event_t& event) const
+{
+    if (eventCode(event) == XCB_MAPPING_NOTIFY)
+        return reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request != XCB_MAPPING_POINTER;
+    if (eventCode(event) != xkbEvent_)
+        return false;
+    const uint8_t type = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event).xkbType;
+    return type == XCB_XKB_NEW_KEYBOARD_NOTIFY || type == XCB_XKB_MAP_NOTIFY;
+}
+
+void X11TapEvents::rereadKeymap()
+{
+    map_ = ModifierMap::read(connection_);
+    characters_ = KeyCharacters::load(connection_);
+}
 
 std::optional<KeyEvent> X11TapEvents::flagsChanged(const xcb_generic_event_t& event)
 {

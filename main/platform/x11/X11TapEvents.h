@@ -32,6 +32,10 @@ public:
 
     // A press that went on to an application: its release goes there too.
     void forgetPress(int64_t virtualKey);
+    // Whether the keyboard's layout or modifier map changed (core or keyboard-extension notice).
+    bool isKeymapChange(const xcb_generic_event_t& event) const;
+    // Reads the modifier map and the layout's characters again.
+    void rereadKeymap();
     const ModifierMap& modifierMap() const { return map_; }
 
 private:

@@ -115,6 +115,15 @@ bool X11TapHost::updateGrabs()
     return chordsHeld && keyboardHeld;
 }
 
+void X11TapHost::followKeymap()
+{
+    tapConnection_->events->rereadKeymap();
+    if (keyboard_)
+        keyboard_->rereadModifierMap();
+    if (tapConnection_->grabs->remap(tapConnection_->events->modifierMap()))
+        updateGrabs();
+}
+
 void X11TapHost::readEventsLater()
 {
     std::shared_ptr<RunLoopThread> runLoop;
@@ -142,6 +151,10 @@ void X11TapHost::readEvents()
 void X11TapHost::handle(const xcb_generic_event_t& event)
 {
     X11TapEvents& events = *tapConnection_->events;
+    if (events.isKeymapChange(event)) {
+        followKeymap();
+        return;
+    }
     if (const auto key = events.key(event)) {
         const Verdict verdict = key->event ? chains_.deliver(*key->event) : Verdict::pass;
         if (verdict == Verdict::pass && key->event && key->event->type == EventType::keyDown)

@@ -54,6 +54,8 @@ private:
     void handle(const xcb_generic_event_t& event);
     // Grabs what the enabled taps claim together; tap thread only.
     bool updateGrabs();
+    // A new layout or modifier map: reads it again and grabs the claimed chords anew.
+    void followKeymap();
 
     QByteArray display_;
     std::unique_ptr<X11KeyboardState> keyboard_;

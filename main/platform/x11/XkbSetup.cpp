@@ -32,4 +32,14 @@ void watchState(Connection& connection)
     xcb_xkb_select_events_aux(connection.xcb(), XCB_XKB_ID_USE_CORE_KBD, events, 0, 0, 0, 0, &selection);
 }
 
+void watchKeymap(Connection& connection)
+{
+    const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    const uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+    xcb_xkb_select_events_details_t selection{};
+    selection.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+    selection.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+    xcb_xkb_select_events_aux(connection.xcb(), XCB_XKB_ID_USE_CORE_KBD, events, 0, 0, mapParts, mapParts, &selection);
+}
+
 } // namespace platform::x11::XkbSetup

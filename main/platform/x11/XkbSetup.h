@@ -14,6 +14,8 @@ bool useExtension(Connection& connection);
 bool detectAutoRepeat(Connection& connection);
 // Asks for modifier state changes, which arrive whoever holds the keyboard.
 void watchState(Connection& connection);
+// Asks for changes of the keyboard's layout, modifier map or device.
+void watchKeymap(Connection& connection);
 
 } // namespace XkbSetup
 
