@@ -2,6 +2,7 @@
 
 #include "support/PresentationTest.h"
 
+#include "platform/x11/WindowRequests.h"
 #include "platform/x11/X11PanelFocus.h"
 #include "presentation/SwitcherGridView.h"
 #include "presentation/SwitcherPanel.h"
@@ -24,6 +25,9 @@ namespace {
 // test's X server, so it runs in a second process of the same program.
 constexpr char kPanelProcess[] = "PAVRELLE_PANEL_PROCESS";
 constexpr char kPanelProcessFilter[] = "--gtest_filter=PanelProcess.*";
+// A window the panel's process activates before its search ends, as choosing a search
+// result does.
+constexpr char kSwitchTo[] = "PAVRELLE_PANEL_SWITCH_TO";
 // Where that process writes what it saw, for the test to read.
 constexpr char kReportProperty[] = "_PAVRELLE_PANEL_REPORT";
 // X key codes of the US layout's a, b and c.
@@ -110,6 +114,8 @@ TEST_F(PanelProcess, SearchesOnTheTestDesktop)
     loop.exec();
     report << QStringLiteral("typed %1").arg(field->text());
 
+    if (const uint32_t target = qEnvironmentVariableIntValue(kSwitchTo))
+        platform::x11::WindowRequests(*c).activate(target);
     panel.clearSearchField();
     panel.dismiss();
     syncToolkit();
@@ -119,7 +125,20 @@ TEST_F(PanelProcess, SearchesOnTheTestDesktop)
     c->sync();
 }
 
-class PanelFocusDesktopTest : public KeyDesktopTest {};
+class PanelFocusDesktopTest : public KeyDesktopTest {
+protected:
+    // Runs the panel's process to its end and returns its report.
+    std::string searchInPanel(const QHash<QByteArray, QByteArray>& environment = {})
+    {
+        QHash<QByteArray, QByteArray> all = environment;
+        all.insert(kPanelProcess, "1");
+        all.insert("QT_QPA_PLATFORM", "xcb");
+        auto panel = ChildProcess::start({QCoreApplication::applicationFilePath(), QString::fromLatin1(kPanelProcessFilter)}, all);
+        if (!panel || !panel->waitForExit(2 * VirtualDesktop::kWait))
+            return "the panel's process did not run to its end";
+        return readReport(connection()).toStdString();
+    }
+};
 
 TEST_F(PanelFocusDesktopTest, KeysTypedWhileSearchingReachTheFieldAndTheFocusReturnsAfterwards)
 {
@@ -127,11 +146,7 @@ TEST_F(PanelFocusDesktopTest, KeysTypedWhileSearchingReachTheFieldAndTheFocusRet
     desktop().waitUntil([&] { return desktop().activeWindow() == front; });
     ASSERT_EQ(desktop().activeWindow(), front);
 
-    auto panel = ChildProcess::start({QCoreApplication::applicationFilePath(), QString::fromLatin1(kPanelProcessFilter)},
-                                     {{kPanelProcess, "1"}, {"QT_QPA_PLATFORM", "xcb"}});
-    ASSERT_TRUE(panel);
-    ASSERT_TRUE(panel->waitForExit(2 * VirtualDesktop::kWait));
-    EXPECT_EQ(readReport(connection()).toStdString(), "typed ab");
+    EXPECT_EQ(searchInPanel(), "typed ab");
 
     // The window in front stayed active and has the keyboard again.
     EXPECT_EQ(inputFocus(connection()), front);
@@ -141,4 +156,21 @@ TEST_F(PanelFocusDesktopTest, KeysTypedWhileSearchingReachTheFieldAndTheFocusRet
     ASSERT_TRUE(receiver_->waitFor({true, kKeyC, 0}, VirtualDesktop::kWait));
     for (const KeyReceiver::Key& key : receiver_->received())
         EXPECT_EQ(key.keycode, kKeyC) << "a key typed into the search reached the window in front";
+}
+
+TEST_F(PanelFocusDesktopTest, AWindowActivatedFromTheSearchKeepsTheFocus)
+{
+    const xcb_window_t front = inputFocus(connection());
+    TestWindow::Spec spec;
+    spec.title = QStringLiteral("target");
+    auto target = managedWindow(spec);
+    ASSERT_TRUE(target);
+    // The new window took the focus; the receiver is brought back in front.
+    ASSERT_TRUE(desktop().waitUntil([&] { return desktop().activeWindow() == target->id(); }));
+    platform::x11::WindowRequests(connection()).activate(front);
+    ASSERT_TRUE(desktop().waitUntil([&] { return desktop().activeWindow() == front && inputFocus(connection()) == front; }));
+
+    EXPECT_EQ(searchInPanel({{kSwitchTo, QByteArray::number(target->id())}}), "typed ab");
+    EXPECT_TRUE(desktop().waitUntil(
+        [&] { return desktop().activeWindow() == target->id() && inputFocus(connection()) == target->id(); }));
 }

@@ -23,7 +23,11 @@ TEST_F(WorkspaceIconTest, TheWindowsOwnIconComesFirst)
     for (int i = 0; i < 4; ++i)
         icon.append(0xff0000ff);
     const uint32_t pid = 424242;
-    auto window = managedWindow({.title = "with icon", .pid = pid, .icon = icon});
+    TestWindow::Spec spec;
+    spec.title = QStringLiteral("with icon");
+    spec.pid = pid;
+    spec.icon = icon;
+    auto window = managedWindow(spec);
     ASSERT_TRUE(window);
     const auto image = workspace.icon(pid_t(pid));
     ASSERT_TRUE(image);
