@@ -2,6 +2,7 @@
 
 #include "support/PresentationTest.h"
 
+#include "platform/x11/ClientReader.h"
 #include "platform/x11/WindowRequests.h"
 #include "platform/x11/X11PanelFocus.h"
 #include "presentation/SwitcherGridView.h"
@@ -67,6 +68,26 @@ void syncToolkit()
     XReply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+// What places the panel above every window on every desktop and out of task bars:
+// the server maps it on its own (override-redirect) on top of the stack, and the window
+// manager never lists it.
+QStringList placementFaults(Connection& c, xcb_window_t panel)
+{
+    QStringList faults;
+    XReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c.xcb(), xcb_get_window_attributes(c.xcb(), panel), nullptr));
+    if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        faults << QStringLiteral("not shown on its own");
+    if (platform::x11::ClientReader(c).clientList().value.value_or(QList<xcb_window_t>{}).contains(panel))
+        faults << QStringLiteral("listed as a client");
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.xcb(), xcb_query_tree(c.xcb(), c.root()), nullptr));
+    const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+    const int count = tree ? xcb_query_tree_children_length(tree.get()) : 0;
+    if (count == 0 || children[count - 1] != panel)
+        faults << QStringLiteral("not on top");
+    return faults;
+}
+
 } // namespace
 
 // The panel's side, in the second process: it shows the panel, searches, types and
@@ -94,7 +115,7 @@ TEST_F(PanelProcess, SearchesOnTheTestDesktop)
     panel.present({item}, 0, std::nullopt, true);
     syncToolkit();
     const auto window = xcb_window_t(panel.window()->winId());
-    QStringList report;
+    QStringList report = placementFaults(*c, window);
     if (inputFocus(*c) == window)
         report << QStringLiteral("showing took the focus");
 
