@@ -169,9 +169,10 @@ TEST_F(PanelFocusDesktopTest, KeysTypedWhileSearchingReachTheFieldAndTheFocusRet
 
     EXPECT_EQ(searchInPanel(), "typed ab");
 
-    // The window in front stayed active and has the keyboard again.
+    // The window in front has the keyboard again. The window manager, which saw the
+    // focus go to a window it does not manage, marks it active again on its own time.
     EXPECT_EQ(inputFocus(connection()), front);
-    EXPECT_EQ(desktop().activeWindow(), front);
+    EXPECT_TRUE(desktop().waitUntil([&] { return desktop().activeWindow() == front; }));
     desktop().press(kKeyC);
     desktop().release(kKeyC);
     ASSERT_TRUE(receiver_->waitFor({true, kKeyC, 0}, VirtualDesktop::kWait));
