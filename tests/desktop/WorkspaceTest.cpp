@@ -94,3 +94,42 @@ TEST_F(WorkspaceTest, DesktopSwitchIsASpaceChange)
                            [](const WorkspaceEvent& e) { return e.kind == WorkspaceEvent::Kind::activeSpaceChanged; });
     }));
 }
+
+TEST_F(WorkspaceTest, WhileAPanelOfOursHasTheKeysTheApplicationInFrontStaysFrontmost)
+{
+    observe();
+    auto term = desktop().launch({"xterm"});
+    ASSERT_TRUE(term);
+    const auto terminal = desktop().waitForClientNamed("xterm");
+    ASSERT_TRUE(terminal);
+    ASSERT_TRUE(waitForEvent(WorkspaceEvent::Kind::activated, term->pid()));
+    EXPECT_EQ(workspace.frontmostPid(), term->pid());
+
+    // A panel of this process, shown by the server on its own, takes the key focus; the
+    // window manager then names no active window.
+    x11::Connection& c = connection();
+    const xcb_window_t panel = xcb_generate_id(c.xcb());
+    const uint32_t overrideRedirect = 1;
+    xcb_create_window(c.xcb(), XCB_COPY_FROM_PARENT, panel, c.root(), 0, 0, 100, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    const uint32_t ownPid = uint32_t(getpid());
+    xcb_change_property(c.xcb(), XCB_PROP_MODE_REPLACE, panel, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &ownPid);
+    xcb_map_window(c.xcb(), panel);
+    xcb_set_input_focus(c.xcb(), XCB_INPUT_FOCUS_PARENT, panel, XCB_CURRENT_TIME);
+    c.sync();
+    ASSERT_TRUE(desktop().waitUntil([&] { return desktop().activeWindow() == XCB_WINDOW_NONE; }));
+    EXPECT_EQ(workspace.frontmostPid(), term->pid());
+
+    events.clear();
+    xcb_set_input_focus(c.xcb(), XCB_INPUT_FOCUS_PARENT, terminal->window, XCB_CURRENT_TIME);
+    c.sync();
+    ASSERT_TRUE(desktop().waitUntil([&] { return desktop().activeWindow() == terminal->window; }));
+    // Notifications come in order: once the next launch is announced, a spurious
+    // activation would have been too.
+    auto clock = desktop().launch({"xclock"});
+    ASSERT_TRUE(clock);
+    ASSERT_TRUE(waitForEvent(WorkspaceEvent::Kind::launched, clock->pid()));
+    for (const WorkspaceEvent& event : events)
+        EXPECT_FALSE(event.kind == WorkspaceEvent::Kind::activated && event.application.pid == term->pid())
+            << "the terminal never stopped being in front";
+}

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <unistd.h>
 
 namespace platform::x11 {
@@ -35,13 +36,30 @@ QList<ClientInfo> clientsInMapOrder(Connection& c)
     return reader.describe(reader.clientList().value.value_or(QList<xcb_window_t>{}));
 }
 
-pid_t activePid(Connection& c)
+// While a panel of ours holds the key focus (a search) the window manager names no active
+// window, and it names the window in front again only after the focus came back to it.
+// Meanwhile the application in front is still `last`.
+bool focusStaysWith(Connection& c, pid_t last)
+{
+    XReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c.xcb(), xcb_get_input_focus(c.xcb()), nullptr));
+    if (!focus || focus->focus <= XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    const std::optional<pid_t> owner = ClientReader(c).pid(focus->focus).value;
+    return owner && (*owner == getpid() || *owner == last);
+}
+
+// The process of the active window.
+pid_t activePid(Connection& c, std::atomic<pid_t>& last)
 {
     ClientReader reader(c);
     auto active = reader.activeWindow();
-    if (!active.ok() || *active.value == XCB_WINDOW_NONE)
+    if (!active.ok())
         return 0;
-    return reader.pid(*active.value).value.value_or(0);
+    if (*active.value == XCB_WINDOW_NONE && focusStaysWith(c, last))
+        return last;
+    const pid_t pid = *active.value == XCB_WINDOW_NONE ? 0 : reader.pid(*active.value).value.value_or(0);
+    last = pid;
+    return pid;
 }
 
 } // namespace
@@ -95,7 +113,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(pid_t pid)
 pid_t X11Workspace::frontmostPid()
 {
     Connection* c = ThreadConnection::get();
-    return c ? activePid(*c) : 0;
+    return c ? activePid(*c, lastFrontmost_) : 0;
 }
 
 pid_t X11Workspace::ownPid()
@@ -225,7 +243,7 @@ Workspace::ObserverId X11Workspace::addObserver(std::function<void(const Workspa
         QHash<pid_t, RunningApplication> now;
         for (const RunningApplication& app : directory_.applications(clients))
             now.insert(app.pid, app);
-        const pid_t frontmost = activePid(c);
+        const pid_t frontmost = activePid(c, lastFrontmost_);
         if (announce) {
             for (const RunningApplication& app : now) {
                 auto before = watch->applications.constFind(app.pid);

@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -39,6 +40,8 @@ private:
     QList<ClientInfo> windowsOf(Connection& c, pid_t pid);
 
     ApplicationDirectory directory_;
+    // The application in front when the window manager last named one.
+    std::atomic<pid_t> lastFrontmost_{0};
     std::shared_ptr<Observers> observers_;
     std::unique_ptr<EventPump> pump_;
 };
