@@ -1,0 +1,149 @@
+// desktopdriver: one switch on the X display in $DISPLAY, as a person makes it, with a
+// picture of the open switcher.
+//
+//   desktopdriver switch PID PNG
+//
+// Holds Super and presses Tab until the program with process id PID shows its panel,
+// saves the screen as PNG once the panel is drawn, lets Super go and waits until another
+// window is active or another desktop is shown. Exits 0 when all of that happened.
+
+#include "desktopdriver/FloatingWindows.h"
+#include "desktopdriver/ScreenChanges.h"
+#include "desktopdriver/Screenshot.h"
+#include "desktopdriver/XTestKeys.h"
+
+#include "platform/x11/ClientReader.h"
+#include "platform/x11/KeyCodes.h"
+
+#include <QGuiApplication>
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <poll.h>
+
+using platform::x11::Connection;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int64_t kTab = 48, kCommand = 55;
+// A freshly started program takes its shortcut a little after its start; until then the
+// press goes to the window in front, and is tried again.
+constexpr auto kProgramReady = std::chrono::seconds(20);
+constexpr auto kPanelPerPress = std::chrono::seconds(1);
+// The panel counts as drawn once nothing has been drawn inside it for this long.
+constexpr auto kDrawnQuiet = std::chrono::milliseconds(300);
+constexpr auto kPanelDrawn = std::chrono::seconds(5);
+constexpr auto kSwitched = std::chrono::seconds(5);
+const char* const kUsage = "usage: desktopdriver switch PID PNG\n";
+
+uint8_t key(int64_t virtualKey) { return *platform::x11::KeyCodes::xKeycode(virtualKey); }
+
+// Reads events until `seen` accepts one or `until` comes; true when accepted.
+bool waitForEvent(Connection& x, Clock::time_point until, const std::function<bool(const xcb_generic_event_t&)>& seen)
+{
+    for (;;) {
+        while (auto event = x.pollEvent()) {
+            if (seen(*event))
+                return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0 || x.hasFailed())
+            return false;
+        pollfd p{x.fd(), POLLIN, 0};
+        poll(&p, 1, int(left));
+    }
+}
+
+std::optional<QRect> openSwitcher(Connection& x, FloatingWindows& floating)
+{
+    const auto giveUp = Clock::now() + kProgramReady;
+    while (Clock::now() < giveUp) {
+        XTestKeys::press(x, key(kCommand));
+        XTestKeys::press(x, key(kTab));
+        XTestKeys::release(x, key(kTab));
+        if (waitForEvent(x, Clock::now() + kPanelPerPress, [&](const xcb_generic_event_t& e) { return floating.isShownBy(e); })) {
+            const auto shown = floating.shown();
+            if (!shown.isEmpty())
+                return shown.first().frame;
+        }
+        XTestKeys::release(x, key(kCommand));
+    }
+    return std::nullopt;
+}
+
+// Waits until something was drawn inside `frame` and drawing there has stopped.
+void waitUntilDrawn(Connection& x, const ScreenChanges& changes, const QRect& frame)
+{
+    const auto giveUp = Clock::now() + kPanelDrawn;
+    bool drawn = false;
+    while (Clock::now() < giveUp) {
+        const auto until = drawn ? std::min(giveUp, Clock::now() + kDrawnQuiet) : giveUp;
+        const bool more = waitForEvent(x, until, [&](const xcb_generic_event_t& e) {
+            const auto area = changes.changeIn(e);
+            return area && area->intersects(frame);
+        });
+        if (!more && drawn)
+            return;
+        drawn = drawn || more;
+    }
+}
+
+int switchOnce(pid_t pid, const QString& png)
+{
+    auto x = Connection::open();
+    if (!x) {
+        std::fprintf(stderr, "desktopdriver: no X display in $DISPLAY\n");
+        return 1;
+    }
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x->xcb(), x->root(), XCB_CW_EVENT_MASK, &mask);
+    const auto changes = ScreenChanges::watch(*x);
+    platform::x11::ClientReader reader(*x);
+    const auto front = [&] { return std::pair(reader.activeWindow().value, reader.currentDesktop().value); };
+    const auto before = front();
+    FloatingWindows floating(*x, pid);
+
+    const auto frame = openSwitcher(*x, floating);
+    if (!frame) {
+        std::fprintf(stderr, "desktopdriver: the switcher did not open\n");
+        return 1;
+    }
+    if (changes)
+        waitUntilDrawn(*x, *changes, *frame);
+    const QImage screen = Screenshot::grab(*x, QRect(QPoint(0, 0), x->rootSize()));
+    const bool saved = !screen.isNull() && screen.save(png, "PNG");
+    XTestKeys::release(*x, key(kCommand));
+    std::printf(saved ? "desktopdriver: the open switcher is pictured in %s\n" : "desktopdriver: could not save %s\n",
+                qPrintable(png));
+
+    const bool switched = front() != before || waitForEvent(*x, Clock::now() + kSwitched, [&](const xcb_generic_event_t&) { return front() != before; });
+    if (switched)
+        std::printf("desktopdriver: switched to window 0x%x on desktop %u\n", unsigned(front().first.value_or(0)),
+                    unsigned(front().second.value_or(0)));
+    else
+        std::fprintf(stderr, "desktopdriver: no other window came to the front\n");
+    return saved && switched ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // PNG writing needs Qt's image plugins, not a window system.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 4 || QString::fromLocal8Bit(argv[1]) != QStringLiteral("switch")) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    bool ok = false;
+    const pid_t pid = pid_t(QString::fromLocal8Bit(argv[2]).toInt(&ok));
+    if (!ok) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    return switchOnce(pid, QString::fromLocal8Bit(argv[3]));
+}
