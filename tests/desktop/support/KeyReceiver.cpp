@@ -43,7 +43,7 @@ bool KeyReceiver::hasFocus()
     return focus && focus->focus == window_;
 }
 
-void KeyReceiver::read()
+void KeyReceiver::collect()
 {
     while (auto event = c_->pollEvent()) {
         const uint8_t code = event->response_type & 0x7f;
@@ -58,7 +58,7 @@ bool KeyReceiver::waitFor(const Key& key, double seconds)
 {
     const Deadline deadline(seconds);
     for (;;) {
-        read();
+        collect();
         if (received_.contains(key))
             return true;
         if (deadline.passed() || c_->hasFailed())

@@ -23,14 +23,18 @@ public:
     // Null when the window could not be made, managed and focused in time.
     static std::unique_ptr<KeyReceiver> create(VirtualDesktop& desktop);
 
+    xcb_window_t window() const { return window_; }
+    // Its connection's descriptor, readable when events have come.
+    int fd() const { return c_->fd(); }
     // Reads key events until one equals `key`; everything read comes into received().
     bool waitFor(const Key& key, double seconds);
+    // Reads the key events that have arrived, without waiting, into received().
+    void collect();
     const QList<Key>& received() const { return received_; }
 
 private:
     explicit KeyReceiver(std::unique_ptr<platform::x11::Connection> c) : c_(std::move(c)) {}
     bool hasFocus();
-    void read();
 
     std::unique_ptr<platform::x11::Connection> c_;
     xcb_window_t window_ = XCB_WINDOW_NONE;

@@ -2,13 +2,14 @@
 
 #include "desktop/support/Deadline.h"
 
+#include "desktopdriver/XTestKeys.h"
+
 #include "platform/x11/ClientReader.h"
 #include "platform/x11/WindowEvent.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 
-#include <xcb/xtest.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -126,6 +127,7 @@ bool VirtualDesktop::startSessionBus()
     close(fds[0]);
     if (!address)
         return false;
+    sessionBusAddress_ = *address;
     qputenv("DBUS_SESSION_BUS_ADDRESS", *address);
     // The accessibility bus starts on demand; start it now, so the code under test finds it
     // ready within its own short time-outs.
@@ -160,8 +162,12 @@ bool VirtualDesktop::waitUntil(const std::function<bool()>& condition, double se
         // waiting on the socket, which no longer shows them.
         const bool ranWork = runWork_ && runWork_();
         if (!drainEvents() && !ranWork) {
-            pollfd p[2] = {{connection_->fd(), POLLIN, 0}, {workFd_, POLLIN, 0}};
-            poll(p, workFd_ >= 0 ? 2 : 1, deadline.remainingMs());
+            QList<pollfd> p{{connection_->fd(), POLLIN, 0}};
+            if (workFd_ >= 0)
+                p.append({workFd_, POLLIN, 0});
+            for (int fd : wakeFds_)
+                p.append({fd, POLLIN, 0});
+            poll(p.data(), nfds_t(p.size()), deadline.remainingMs());
         }
     }
 }
@@ -223,17 +229,9 @@ uint32_t VirtualDesktop::currentDesktop()
     return ClientReader(*connection_).currentDesktop().value.value_or(0);
 }
 
-void VirtualDesktop::press(uint8_t keycode)
-{
-    xcb_test_fake_input(connection_->xcb(), XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-    connection_->flush();
-}
+void VirtualDesktop::press(uint8_t keycode) { XTestKeys::press(*connection_, keycode); }
 
-void VirtualDesktop::release(uint8_t keycode)
-{
-    xcb_test_fake_input(connection_->xcb(), XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-    connection_->flush();
-}
+void VirtualDesktop::release(uint8_t keycode) { XTestKeys::release(*connection_, keycode); }
 
 void VirtualDesktop::chord(const QList<uint8_t>& modifiers, uint8_t keycode)
 {

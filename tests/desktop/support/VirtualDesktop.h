@@ -31,6 +31,8 @@ public:
     // $DBUS_SESSION_BUS_ADDRESS at it, for this process and the clients started afterwards.
     // The services it starts keep their settings in a scratch folder, not the user's.
     bool startSessionBus();
+    // The address of the session bus started above; empty when none was.
+    const QByteArray& sessionBus() const { return sessionBusAddress_; }
     // Starts an X client on this desktop.
     std::unique_ptr<ChildProcess> launch(const QStringList& command);
     // Waits for a managed client that `match` accepts.
@@ -43,6 +45,12 @@ public:
     // Work for the test's thread (the main queue of the test dispatcher): `run` is called when
     // `fd` becomes readable and returns whether there was work.
     void alsoRun(int fd, std::function<bool()> run);
+    // Another connection whose events a condition reads: a wait wakes when it becomes readable.
+    void wakeOn(int fd)
+    {
+        if (!wakeFds_.contains(fd))
+            wakeFds_.append(fd);
+    }
 
     QList<platform::x11::ClientInfo> clients();
     xcb_window_t activeWindow();
@@ -68,6 +76,8 @@ private:
     QTemporaryDir busSettings_;
     std::unique_ptr<platform::x11::Connection> connection_;
     QByteArray display_;
+    QByteArray sessionBusAddress_;
     int workFd_ = -1;
     std::function<bool()> runWork_;
+    QList<int> wakeFds_;
 };

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+
+// What a screen reader learns from a program over the accessibility bus: here, the
+// entries of the switcher panel that is showing.
+class ProgramAccessibility {
+public:
+    struct Tile {
+        QString name;
+        bool selected = false;
+    };
+
+    // Null when the session bus has no accessibility bus.
+    static std::unique_ptr<ProgramAccessibility> connect(pid_t pid);
+    ~ProgramAccessibility();
+
+    // The entries of the panel on screen, in order; absent while no panel is showing or
+    // the program does not answer yet.
+    std::optional<QList<Tile>> shownTiles();
+    // The index of the selected entry among `tiles`; -1 when none is.
+    static int selectedIndex(const QList<Tile>& tiles);
+
+private:
+    struct Object {
+        QString service;
+        QString path;
+    };
+    ProgramAccessibility(QDBusConnection bus, pid_t pid) : bus_(std::move(bus)), pid_(pid) {}
+
+    std::optional<QString> programService();
+    std::optional<QList<Object>> children(const Object& object);
+    QString roleName(const Object& object);
+    QList<uint32_t> states(const Object& object);
+    QString name(const Object& object);
+    std::optional<Object> showingList(const Object& object, int depth);
+
+    QDBusConnection bus_;
+    pid_t pid_;
+    std::optional<QString> service_;
+};

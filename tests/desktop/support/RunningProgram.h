@@ -1,0 +1,41 @@
+#pragma once
+
+#include "desktop/support/ChildProcess.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class KeyReceiver;
+class VirtualDesktop;
+
+// Pavrelle itself, started on a virtual desktop as a user would start it, with a home,
+// settings, data and cache folders of its own; stopped with this object.
+class RunningProgram {
+public:
+    // Null when the program could not be started. It reaches the desktop's own session
+    // bus when the desktop has started one, and no session bus otherwise (then nothing
+    // waits for an accessibility grant).
+    static std::unique_ptr<RunningProgram> start(VirtualDesktop& desktop);
+
+    pid_t pid() const { return process_->pid(); }
+    // $XDG_CONFIG_HOME and $XDG_DATA_HOME of the program.
+    QString configHome() const;
+    QString dataHome() const;
+    // Ends it as the session's end would (a polite signal); true when it exited in time.
+    bool quit(double seconds);
+
+    // True while one of its switcher panels is shown.
+    bool panelShown(VirtualDesktop& desktop) const;
+    // Holds Super and presses Tab until a panel shows; Super stays down. The program takes
+    // its shortcut a moment after it starts: a press before that reaches `front`, the
+    // window in front, and is made again.
+    bool openSwitcher(VirtualDesktop& desktop, KeyReceiver& front) const;
+
+private:
+    RunningProgram() = default;
+
+    QTemporaryDir home_;
+    std::unique_ptr<ChildProcess> process_;
+};
