@@ -1,0 +1,155 @@
+// The time from a Super+Tab press, typed through XTest, to the switcher panel being mapped
+// on a private X server (Xvfb + openbox), with 10 and with 100 windows open, each of its
+// own application. Reported per press count as the median and the 90th percentile.
+
+#include "desktop/support/KeyReceiver.h"
+#include "desktop/support/RunningProgram.h"
+#include "desktop/support/VirtualDesktop.h"
+
+#include "desktopdriver/FloatingWindows.h"
+#include "desktopdriver/XTestKeys.h"
+#include "platform/x11/KeyCodes.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <poll.h>
+
+using platform::x11::Connection;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kPresses = 40;
+constexpr int64_t kTab = 48, kEscape = 53, kCommand = 55;
+constexpr auto kPanelWait = std::chrono::seconds(5);
+const QString kWindowClient = QStringLiteral("xlogo");
+
+uint8_t key(int64_t virtualKey) { return *platform::x11::KeyCodes::xKeycode(virtualKey); }
+
+// The desktop, its windows and the program, set up once per window count.
+struct Scene {
+    std::unique_ptr<VirtualDesktop> desktop;
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    std::unique_ptr<KeyReceiver> front;
+    std::unique_ptr<RunningProgram> program;
+    std::unique_ptr<Connection> x; // the measuring connection
+
+    static std::unique_ptr<Scene> make(int windows)
+    {
+        auto scene = std::make_unique<Scene>();
+        scene->desktop = VirtualDesktop::start();
+        if (!scene->desktop)
+            return nullptr;
+        for (int i = 0; i < windows; ++i)
+            scene->clients.push_back(scene->desktop->launch({kWindowClient}));
+        const bool managed = scene->desktop->waitUntil([&] { return scene->desktop->clients().size() >= windows; });
+        scene->front = KeyReceiver::create(*scene->desktop);
+        scene->program = RunningProgram::start(*scene->desktop);
+        if (!managed || !scene->front || !scene->program || !scene->program->openSwitcher(*scene->desktop, *scene->front))
+            return nullptr;
+        scene->x = Connection::open(scene->desktop->display());
+        if (!scene->x)
+            return nullptr;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(scene->x->xcb(), scene->x->root(), XCB_CW_EVENT_MASK, &mask);
+        scene->x->sync();
+        scene->closeSession();
+        return scene;
+    }
+
+    // Reads events until `seen` accepts one, returning when it came; absent at the deadline.
+    std::optional<Clock::time_point> waitFor(const std::function<bool(const xcb_generic_event_t&)>& seen)
+    {
+        const auto giveUp = Clock::now() + kPanelWait;
+        for (;;) {
+            while (auto event = x->pollEvent()) {
+                const auto arrived = Clock::now();
+                if (seen(*event))
+                    return arrived;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+            if (left <= 0 || x->hasFailed())
+                return std::nullopt;
+            pollfd p{x->fd(), POLLIN, 0};
+            poll(&p, 1, int(left));
+        }
+    }
+
+    // One press of Tab with Super held: the seconds until the panel was mapped.
+    std::optional<double> pressToPanel()
+    {
+        FloatingWindows panels(*x, program->pid());
+        XTestKeys::press(*x, key(kCommand));
+        const auto pressed = Clock::now();
+        XTestKeys::press(*x, key(kTab));
+        const auto mapped = waitFor([&](const xcb_generic_event_t& e) { return panels.isShownBy(e); });
+        XTestKeys::release(*x, key(kTab));
+        closeSession();
+        if (!mapped)
+            return std::nullopt;
+        return std::chrono::duration<double>(*mapped - pressed).count();
+    }
+
+    // Escape with Super still held, then Super up; returns once the panel is gone.
+    void closeSession()
+    {
+        XTestKeys::press(*x, key(kEscape));
+        XTestKeys::release(*x, key(kEscape));
+        XTestKeys::release(*x, key(kCommand));
+        desktop->waitUntil([&] { return !program->panelShown(*desktop); });
+        while (x->pollEvent()) {
+        }
+    }
+};
+
+double percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(std::ceil(fraction * double(values.size())));
+    return values[std::max<size_t>(rank, 1) - 1];
+}
+
+void pressToPanel(benchmark::State& state)
+{
+    const int windows = int(state.range(0));
+    auto scene = Scene::make(windows);
+    if (!scene) {
+        state.SkipWithError("the desktop, its windows or the program did not come up");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int i = 0; i < kPresses; ++i) {
+            if (const auto seconds = scene->pressToPanel())
+                times.push_back(*seconds);
+        }
+        if (times.size() != size_t(kPresses)) {
+            state.SkipWithError("a press did not show the panel");
+            return;
+        }
+        const double median = percentile(times, 0.5), p90 = percentile(times, 0.9);
+        state.SetIterationTime(median);
+        state.counters["median_ms"] = median * 1000;
+        state.counters["p90_ms"] = p90 * 1000;
+        std::printf("press to panel, %d windows: median %.2f ms, 90th percentile %.2f ms over %d presses\n", windows,
+                    median * 1000, p90 * 1000, kPresses);
+    }
+}
+BENCHMARK(pressToPanel)->Arg(10)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
