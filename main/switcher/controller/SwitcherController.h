@@ -237,6 +237,8 @@ private:
 
     // Display helpers.
     const BrowserNavigationSnapshot* matchingSnapshot(const WindowItem& row) const;
+    // Tokens of the window's tabs that repeat another tab's address, kept until its snapshot changes.
+    const QSet<QString>& duplicateTokens(uint32_t window);
     int tabCount(const WindowItem& row, const std::optional<QString>& groupToken) const;
     // Media use of a window, tab or group row.
     bool mediaActiveOf(const WindowItem& row) const;
@@ -255,10 +257,11 @@ private:
     // history, the session and its removals) changes.
     struct SearchEntry {
         WindowItem row;
-        std::array<QString, 6> folded;
+        QString folded; // the folded fields, one per line
     };
     std::array<QString, 6> searchFields(const WindowItem& row) const;
-    static bool matchesFolded(const std::array<QString, 6>& folded, const QStringList& foldedTerms);
+    QString foldedFields(const WindowItem& row) const;
+    static bool matchesFolded(const QString& folded, const QStringList& foldedTerms);
     const std::vector<SearchEntry>& searchIndex();
     // Drops what is derived from the window list, the snapshots, the history, the
     // session with its removals, the place history and the front item.
@@ -272,12 +275,20 @@ private:
         WindowItem row;
         QString id;
         QString key;
+        size_t idHash;  // qHash of id
+        size_t keyHash; // qHash of key
     };
     // The flat place rows of one process, kept until its windows or their snapshots
     // change: building every process's rows on each look-up would dominate a session start.
     const std::vector<PlaceCandidate>& placeCandidates(pid_t pid) const;
-    void forgetPlaceCandidates() { placeCandidates_.clear(); }
-    void forgetPlaceCandidates(pid_t pid) { placeCandidates_.remove(pid); }
+    // Drops what is derived from the window list and every snapshot.
+    void forgetListDerivedState()
+    {
+        placeCandidates_.clear();
+        duplicateTokens_.clear();
+    }
+    // Drops what is derived from the window's snapshot.
+    void forgetSnapshotDerivedState(uint32_t window);
     Rows resolvedPlaces(int limit) const;
     void leaveSearch();
     void refreshSearching();
@@ -342,6 +353,7 @@ private:
     std::optional<std::vector<SearchEntry>> searchIndex_;
     mutable std::optional<Rows> historyPlaces_; // at most historyPlaceLimit
     mutable QHash<pid_t, std::vector<PlaceCandidate>> placeCandidates_;
+    QHash<uint32_t, QSet<QString>> duplicateTokens_;
     // Place keys by bundle identifier and name: hashing every open tab's title on
     // each look-up of the History tile's places would dominate a session start.
     mutable QHash<QString, QString> historyKeys_;

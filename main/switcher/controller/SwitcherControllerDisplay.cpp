@@ -185,6 +185,14 @@ SwitcherController::Artwork SwitcherController::browserArtwork(const WindowItem&
     return artwork;
 }
 
+const QSet<QString>& SwitcherController::duplicateTokens(uint32_t window)
+{
+    auto known = duplicateTokens_.find(window);
+    if (known == duplicateTokens_.end())
+        known = duplicateTokens_.insert(window, duplicateTabTokens(navigationByWindow_.value(window)));
+    return *known;
+}
+
 int SwitcherController::tabCount(const WindowItem& row, const std::optional<QString>& groupToken) const
 {
     const BrowserNavigationSnapshot* snapshot = matchingSnapshot(row);
@@ -235,7 +243,6 @@ QImage SwitcherController::applicationIcon(const WindowItem& row) { return icons
 QList<DisplayItem> SwitcherController::display(const Rows& rows)
 {
     const QStringList pins = pinnedApps();
-    QHash<uint32_t, QSet<QString>> duplicatesByWindow;
     // Processes whose tiles can be opened and processes with a tab using media, once per call.
     QSet<pid_t> drillablePids;
     for (const WindowItem& row : items_) {
@@ -306,11 +313,7 @@ QList<DisplayItem> SwitcherController::display(const Rows& rows)
             item.tabPreviewOverflow = artwork.overflow;
             if (kind == RowKind::tab) {
                 item.groupLabel = target.groupName;
-                if (!duplicatesByWindow.contains(row.id)) {
-                    const BrowserNavigationSnapshot* snapshot = matchingSnapshot(row);
-                    duplicatesByWindow.insert(row.id, snapshot ? duplicateTabTokens(*snapshot) : QSet<QString>());
-                }
-                item.duplicateTab = duplicatesByWindow.value(row.id).contains(target.token);
+                item.duplicateTab = matchingSnapshot(row) && duplicateTokens(row.id).contains(target.token);
             } else {
                 item.fullLabel = true;
                 item.listRole = 2;
@@ -391,8 +394,12 @@ QString SwitcherController::rowContext(const WindowItem& row) const
 {
     if (row.browserTarget && row.browserTarget->groupName && !row.browserTarget->groupName->isEmpty())
         return *row.browserTarget->groupName;
-    const auto processRows = std::count_if(items_.begin(), items_.end(),
-                                           [&](const WindowItem& other) { return other.pid == row.pid && !other.isFake; });
+    // Two listed rows of the process are enough to know.
+    int processRows = 0;
+    for (auto other = items_.begin(); other != items_.end() && processRows < 2; ++other) {
+        if (other->pid == row.pid && !other->isFake)
+            ++processRows;
+    }
     if (processRows < 2)
         return {};
     WindowItem window = row;

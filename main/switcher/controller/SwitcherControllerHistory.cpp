@@ -66,9 +66,13 @@ SwitcherController::Rows SwitcherController::resolvedPlaces(int limit) const
 {
     QSet<QString> ids;
     QSet<QString> keys;
+    // The texts' hashes answer most candidates without hashing their texts again.
+    QSet<size_t> hashes;
     for (const PlaceHistory::Entry& entry : placeHistory_.entries()) {
         ids.insert(entry.switchID);
         keys.insert(entry.key);
+        hashes.insert(qHash(entry.switchID));
+        hashes.insert(qHash(entry.key));
     }
     // Only rows that some entry names by identity or key can be chosen, and a key's
     // rows are all among them, so resolving over these alone gives the same places.
@@ -81,7 +85,9 @@ SwitcherController::Rows SwitcherController::resolvedPlaces(int limit) const
             continue;
         seen.insert(window.pid);
         for (const PlaceCandidate& place : placeCandidates(window.pid)) {
-            if ((ids.contains(place.id) || keys.contains(place.key)) && !isRemoved(place.row, place.id))
+            const bool namedByID = hashes.contains(place.idHash) && ids.contains(place.id);
+            const bool namedByKey = hashes.contains(place.keyHash) && keys.contains(place.key);
+            if ((namedByID || namedByKey) && !isRemoved(place.row, place.id))
                 named.push_back(place.row);
         }
     }
@@ -97,7 +103,9 @@ const std::vector<SwitcherController::PlaceCandidate>& SwitcherController::place
         for (WindowItem& row : PlacesTree::flatRows(pid, items_, navigationByWindow_, &SwitcherController::supportsTabs)) {
             QString id = row.switchID();
             QString key = rememberedHistoryKey(row);
-            places.push_back({std::move(row), std::move(id), std::move(key)});
+            const size_t idHash = qHash(id);
+            const size_t keyHash = qHash(key);
+            places.push_back({std::move(row), std::move(id), std::move(key), idHash, keyHash});
         }
         known = placeCandidates_.insert(pid, std::move(places));
     }

@@ -31,6 +31,8 @@ std::unique_ptr<QKeyEvent> typedKey(const std::optional<platform::KeyEvent>& eve
     return std::make_unique<QKeyEvent>(QEvent::KeyPress, key, modifiers, text, event->autorepeat);
 }
 
+const QChar fieldSeparator = u'\n';
+
 bool isSlack(const WindowItem& row) { return row.bundleID && SlackSidebar::bundles().contains(*row.bundleID); }
 
 void append(SwitcherController::Rows& rows, const SwitcherController::Rows& more)
@@ -166,24 +168,29 @@ std::array<QString, 6> SwitcherController::searchFields(const WindowItem& row) c
     };
 }
 
-bool SwitcherController::matchesFolded(const std::array<QString, 6>& folded, const QStringList& foldedTerms)
+QString SwitcherController::foldedFields(const WindowItem& row) const
 {
-    return std::all_of(foldedTerms.begin(), foldedTerms.end(), [&](const QString& term) {
-        return std::any_of(folded.begin(), folded.end(), [&](const QString& field) { return field.contains(term); });
-    });
+    // A term never holds a line break (terms are split at white space, and folding
+    // makes none), so a term found in the joined text lies inside one field.
+    QString folded;
+    for (const QString& field : searchFields(row))
+        folded += SearchText::folded(field) + fieldSeparator;
+    return folded;
+}
+
+bool SwitcherController::matchesFolded(const QString& folded, const QStringList& foldedTerms)
+{
+    return std::all_of(foldedTerms.begin(), foldedTerms.end(), [&](const QString& term) { return folded.contains(term); });
 }
 
 bool SwitcherController::matchesSearch(const WindowItem& row, const QStringList& terms) const
 {
     if (terms.isEmpty())
         return true;
-    std::array<QString, 6> folded = searchFields(row);
-    for (QString& field : folded)
-        field = SearchText::folded(field);
     QStringList foldedTerms;
     for (const QString& term : terms)
         foldedTerms.append(SearchText::folded(term));
-    return matchesFolded(folded, foldedTerms);
+    return matchesFolded(foldedFields(row), foldedTerms);
 }
 
 const std::vector<SwitcherController::SearchEntry>& SwitcherController::searchIndex()
@@ -191,9 +198,7 @@ const std::vector<SwitcherController::SearchEntry>& SwitcherController::searchIn
     if (!searchIndex_) {
         std::vector<SearchEntry> entries;
         for (WindowItem& row : searchableCandidates(session_.value_or(Rows()))) {
-            std::array<QString, 6> folded = searchFields(row);
-            for (QString& field : folded)
-                field = SearchText::folded(field);
+            QString folded = foldedFields(row);
             entries.push_back({std::move(row), std::move(folded)});
         }
         searchIndex_ = std::move(entries);

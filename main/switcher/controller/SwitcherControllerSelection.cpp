@@ -204,7 +204,8 @@ void SwitcherController::commit()
     pendingTab_ = PendingFront{front.switchID(), platform::Dispatcher::shared().clock().wall() + committedFrontWait};
     const auto window = std::find_if(items_.begin(), items_.end(), [&](const WindowItem& row) { return row.id == item->id; });
     if (window != items_.end()) {
-        forgetPlaceCandidates(window->pid);
+        // The process's windows change order, and with them its place rows.
+        placeCandidates_.remove(window->pid);
         std::rotate(items_.begin(), window, window + 1);
     }
     WindowStore::shared().noteActivated(item->id);

@@ -39,7 +39,7 @@ void SwitcherController::update(const Rows& list)
 {
     items_ = list;
     forgetDerivedState();
-    forgetPlaceCandidates();
+    forgetListDerivedState();
     icons_.prefetch(QList<WindowItem>(items_.begin(), items_.end()));
     refreshFavicons(items_);
     QSet<QPair<uint32_t, pid_t>> listed;
@@ -239,6 +239,15 @@ void SwitcherController::mergePeek()
     peekSelected_ = found >= 0 ? found : std::min(int(peekSession_->size()) - 1, previous);
 }
 
+void SwitcherController::forgetSnapshotDerivedState(uint32_t window)
+{
+    duplicateTokens_.remove(window);
+    for (const WindowItem& listed : items_) {
+        if (listed.id == window)
+            placeCandidates_.remove(listed.pid);
+    }
+}
+
 const WindowItem* SwitcherController::firstItem(uint32_t window) const
 {
     const auto found = std::find_if(items_.begin(), items_.end(), [&](const WindowItem& row) { return row.id == window; });
@@ -258,10 +267,7 @@ void SwitcherController::onNavigation(uint32_t window, const std::optional<Brows
     if (snapshot) {
         navigationByWindow_.insert(window, *snapshot);
         forgetDerivedState();
-        for (const WindowItem& listed : items_) {
-            if (listed.id == window)
-                forgetPlaceCandidates(listed.pid);
-        }
+        forgetSnapshotDerivedState(window);
         BrowserTabObserver::shared().watch(*row, snapshot->targets, weakly([window](SwitcherController& self) {
             if (const WindowItem* current = self.firstItem(window))
                 self.browser_->refresh(*current, 0);
