@@ -1,6 +1,6 @@
 // The switcher controller with 200 applications, 1,000 windows and 5,000 browser
 // tabs known: a session start (also right after a new window list), a panel refresh,
-// one search keystroke and one selection step.
+// one search keystroke (also the session's first) and one selection step.
 
 #include "platform/folders/Folders.h"
 #include "platform/settings/SettingsStore.h"
@@ -156,11 +156,29 @@ void searchKeystroke(benchmark::State& state)
     switcher.controller().tab(false, true, false, 1);
     switcher.controller().beginSearch(std::nullopt);
     const QStringList queries{QStringLiteral("page 3"), QStringLiteral("page 31")};
+    // The session's first keystroke gathers what the search looks through; it is measured below.
+    switcher.controller().panel().gridView->searchChanged(queries[1]);
     int next = 0;
     for (auto _ : state)
         switcher.controller().panel().gridView->searchChanged(queries[next++ % 2]);
 }
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMicrosecond);
+
+void firstSearchKeystroke(benchmark::State& state)
+{
+    Switcher switcher;
+    for (auto _ : state) {
+        state.PauseTiming();
+        switcher.controller().tab(false, true, false, 1);
+        switcher.controller().beginSearch(std::nullopt);
+        state.ResumeTiming();
+        switcher.controller().panel().gridView->searchChanged(QStringLiteral("page 3"));
+        state.PauseTiming();
+        switcher.finishSession();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(firstSearchKeystroke)->Unit(benchmark::kMicrosecond);
 
 void selectionStep(benchmark::State& state)
 {

@@ -9,13 +9,6 @@ namespace {
 
 using Kind = BrowserNavigationTarget::Kind;
 
-WindowItem withTarget(const WindowItem& item, const BrowserNavigationTarget& target)
-{
-    WindowItem copy = item;
-    copy.browserTarget = target;
-    return copy;
-}
-
 // Whether a target's visit counts for the row: every target for a window, the group's own
 // tabs for a group row.
 bool countsFor(const WindowItem& item, const BrowserNavigationTarget& target)
@@ -51,14 +44,19 @@ void TargetRecency::note(const WindowItem& item)
 
 void TargetRecency::prune(const std::vector<WindowItem>& windows, const NavigationSnapshots& snapshots)
 {
+    if (visits_.isEmpty())
+        return;
     QSet<QString> live;
     for (const WindowItem& window : windows) {
         live.insert(window.switchID());
         const auto snapshot = snapshots.constFind(window.id);
         if (snapshot == snapshots.cend())
             continue;
-        for (const BrowserNavigationTarget& target : snapshot->targets)
-            live.insert(withTarget(window, target).switchID());
+        WindowItem targetRow = window;
+        for (const BrowserNavigationTarget& target : snapshot->targets) {
+            targetRow.browserTarget = target;
+            live.insert(targetRow.switchID());
+        }
     }
     visits_.removeIf([&live](const QHash<QString, int64_t>::iterator it) { return !live.contains(it.key()); });
 }
@@ -74,11 +72,18 @@ int64_t TargetRecency::rank(const WindowItem& item, const NavigationSnapshots& s
     if (item.browserTarget && item.browserTarget->kind == Kind::tab)
         return best;
     const auto snapshot = snapshots.constFind(item.id);
-    if (snapshot == snapshots.cend())
+    if (snapshot == snapshots.cend() || visits_.isEmpty())
         return best;
-    for (const BrowserNavigationTarget& target : snapshot->targets)
-        if (countsFor(item, target))
-            best = std::max(best, visit(withTarget(item, target).switchID()));
+    // The targets' rows are rows of the item's window, also for an application tile,
+    // whose own identity names no target.
+    WindowItem targetRow = item;
+    targetRow.representsApp = false;
+    for (const BrowserNavigationTarget& target : snapshot->targets) {
+        if (!countsFor(item, target))
+            continue;
+        targetRow.browserTarget = target;
+        best = std::max(best, visit(targetRow.switchID()));
+    }
     return best;
 }
 

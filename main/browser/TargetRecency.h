@@ -18,8 +18,9 @@ public:
     // Forgets the visits of rows that are no longer listed, directly or as a target of a
     // listed window's snapshot.
     void prune(const std::vector<WindowItem>& windows, const NavigationSnapshots& snapshots);
-    // Most recent first; a window also ranks by its targets, a group by its tabs and a
-    // row with peek members by its members. Ties keep their input order.
+    // Most recent first; a window (also an application tile, through the window it was
+    // made from) also ranks by its targets, a group by its tabs and a row with peek
+    // members by its members. Ties keep their input order.
     std::vector<WindowItem> sorted(const std::vector<WindowItem>& items, const NavigationSnapshots& snapshots) const;
     // Most recent first by each row's own visit alone. Ties keep their input order.
     std::vector<WindowItem> flatSorted(const std::vector<WindowItem>& items) const;

@@ -46,6 +46,17 @@ TEST_F(TargetRecencyTest, ATabVisitRanksItsWindowAndGroup)
     EXPECT_EQ(ids(recency.sorted({otherGroup, g}, snapshots)), ids({g, otherGroup}));
 }
 
+TEST_F(TargetRecencyTest, AnApplicationTileRanksByTheTabsOfItsWindow)
+{
+    WindowItem tile = w1;
+    tile.representsApp = true;
+    WindowItem otherTile = window(20, 4);
+    otherTile.representsApp = true;
+    recency.note(otherTile);
+    recency.note(t);
+    EXPECT_EQ(ids(recency.sorted({otherTile, tile}, snapshots)), ids({tile, otherTile}));
+}
+
 TEST_F(TargetRecencyTest, ATabRanksOnlyByItsOwnVisit)
 {
     recency.note(w1);
