@@ -65,6 +65,17 @@ TEST_F(SwitcherControllerSearch, everyTermInSomeFieldOfOneRow)
     }
 }
 
+TEST_F(SwitcherControllerSearch, typingOnFindsRowsThatArrivedMeanwhile)
+{
+    type(QStringLiteral("wea"));
+    ASSERT_EQ(matchIDs(), (QStringList{"40:400:t2"}));
+    deliverSnapshot(browser, {tab("t1", "Docs", true), tab("t2", "Weather", false), tab("t3", "Weekly weather")});
+    type(QStringLiteral("weat"));
+    EXPECT_EQ(matchIDs(), (QStringList{"40:400:t2", "40:400:t3"}));
+    type(QStringLiteral("weath"));
+    EXPECT_EQ(matchIDs(), (QStringList{"40:400:t2", "40:400:t3"}));
+}
+
 TEST_F(SwitcherControllerSearch, applicationsAreFoundOnceInGridOrder)
 {
     type(QStringLiteral("alpha"));

@@ -230,7 +230,7 @@ void SwitcherController::end()
     suppressedWindows_.clear();
     suppressedPIDs_.clear();
     searchQuery_.reset();
-    searchMatches_.clear();
+    searchMatches_ = {};
     panel_->clearSearchField();
     HotkeyTap::shared().setSearching(false);
     session_.reset();

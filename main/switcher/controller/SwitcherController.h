@@ -102,7 +102,7 @@ public:
     int peekTotalCount() const { return peekTotalCount_; }
     int candidateTotalCount() const { return candidateTotalCount_; }
     const std::optional<QString>& searchQuery() const { return searchQuery_; }
-    const Rows& searchMatches() const { return searchMatches_; }
+    Rows searchMatches() const;
     const std::optional<PendingQuit>& pendingQuit() const { return pendingQuit_; }
     bool newTabInFlight() const { return newTabRequest_.has_value(); }
     const std::optional<QString>& observedFront() const { return observedFront_; }
@@ -255,14 +255,25 @@ private:
     // Search helpers. The searchable rows with their fields in folded form are kept
     // until something they are built from (the window list, the snapshots, the
     // history, the session and its removals) changes.
-    struct SearchEntry {
-        WindowItem row;
-        QString folded; // the folded fields, one per line
+    struct SearchIndex {
+        std::shared_ptr<const Rows> rows;
+        std::vector<QString> ids;
+        std::vector<QString> folded; // each row's folded fields, one per line
+    };
+    // The rows that match the search, as positions in the rows they were found in: the
+    // search index, or the session while there are no terms.
+    struct SearchMatches {
+        std::shared_ptr<const Rows> rows;
+        std::vector<size_t> positions;
+        QStringList foldedTerms;
     };
     std::array<QString, 6> searchFields(const WindowItem& row) const;
     QString foldedFields(const WindowItem& row) const;
     static bool matchesFolded(const QString& folded, const QStringList& foldedTerms);
-    const std::vector<SearchEntry>& searchIndex();
+    const SearchIndex& searchIndex();
+    // The index positions that match the terms; a search that only narrows the
+    // previous one looks through the previous matches alone.
+    std::vector<size_t> matchingPositions(const SearchIndex& index, const QStringList& foldedTerms) const;
     // Drops what is derived from the window list, the snapshots, the history, the
     // session with its removals, the place history and the front item.
     void forgetDerivedState()
@@ -343,14 +354,14 @@ private:
     Rows items_;
     std::optional<Rows> session_;
     std::optional<QString> searchQuery_;
-    Rows searchMatches_;
+    SearchMatches searchMatches_;
     int selected_ = 0;
     std::optional<platform::WorkItem> repeatTimer_;
     SessionNumber sessionNumber_ = 0;
     QSet<QString> dropped_;
     QSet<uint32_t> suppressedWindows_;
     QSet<pid_t> suppressedPIDs_;
-    std::optional<std::vector<SearchEntry>> searchIndex_;
+    std::optional<SearchIndex> searchIndex_;
     mutable std::optional<Rows> historyPlaces_; // at most historyPlaceLimit
     mutable QHash<pid_t, std::vector<PlaceCandidate>> placeCandidates_;
     QHash<uint32_t, QSet<QString>> duplicateTokens_;

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <numeric>
+
 namespace {
 
 const QString quitConfirmationKey = QStringLiteral("「%1$@」を終了しますか？");
@@ -59,21 +61,24 @@ void SwitcherController::refreshPlain()
 void SwitcherController::refreshSearching()
 {
     const QStringList terms = SearchText::terms(*searchQuery_);
+    const std::vector<QString>* matchedIDs = nullptr; // identities of the index rows, with terms
     if (terms.isEmpty()) {
-        searchMatches_ = *session_;
+        std::vector<size_t> all(session_->size());
+        std::iota(all.begin(), all.end(), size_t(0));
+        searchMatches_ = {std::make_shared<const Rows>(*session_), std::move(all), {}};
     } else {
         QStringList foldedTerms;
         for (const QString& term : terms)
             foldedTerms.append(SearchText::folded(term));
-        searchMatches_.clear();
-        for (const SearchEntry& entry : searchIndex()) {
-            if (matchesFolded(entry.folded, foldedTerms))
-                searchMatches_.push_back(entry.row);
-        }
+        const SearchIndex& index = searchIndex();
+        matchedIDs = &index.ids;
+        std::vector<size_t> positions = matchingPositions(index, foldedTerms);
+        searchMatches_ = {index.rows, std::move(positions), foldedTerms};
     }
+    const Rows& matchedRows = *searchMatches_.rows;
     QSet<pid_t> matchedPids;
-    for (const WindowItem& match : searchMatches_)
-        matchedPids.insert(match.pid);
+    for (const size_t position : searchMatches_.positions)
+        matchedPids.insert(matchedRows[position].pid);
     QList<int> enabled;
     for (int index = 0; index < int(session_->size()); ++index) {
         if (matchedPids.contains((*session_)[size_t(index)].pid))
@@ -99,14 +104,15 @@ void SwitcherController::refreshSearching()
         return;
     }
     const WindowItem tile = (*session_)[size_t(selected_)];
-    QSet<QString> tileMatches;
-    for (const WindowItem& match : searchMatches_) {
-        if (match.pid == tile.pid)
-            tileMatches.insert(match.switchID());
-    }
     Rows rows = peekChildren(tile);
-    if (!terms.isEmpty())
+    if (matchedIDs) {
+        QSet<QString> tileMatches;
+        for (const size_t position : searchMatches_.positions) {
+            if (matchedRows[position].pid == tile.pid)
+                tileMatches.insert((*matchedIDs)[position]);
+        }
         std::erase_if(rows, [&](const WindowItem& row) { return !tileMatches.contains(row.switchID()); });
+    }
     if (rows.empty()) {
         collapsePeek();
         return;

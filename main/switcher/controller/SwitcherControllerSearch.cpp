@@ -60,7 +60,7 @@ void SwitcherController::beginSearch(const std::optional<platform::KeyEvent>& ev
 void SwitcherController::leaveSearch()
 {
     searchQuery_.reset();
-    searchMatches_.clear();
+    searchMatches_ = {};
     collapsePeek();
     panel_->clearSearchField();
     HotkeyTap::shared().setSearching(false);
@@ -193,25 +193,62 @@ bool SwitcherController::matchesSearch(const WindowItem& row, const QStringList&
     return matchesFolded(foldedFields(row), foldedTerms);
 }
 
-const std::vector<SwitcherController::SearchEntry>& SwitcherController::searchIndex()
+const SwitcherController::SearchIndex& SwitcherController::searchIndex()
 {
     if (!searchIndex_) {
-        std::vector<SearchEntry> entries;
-        for (WindowItem& row : searchableCandidates(session_.value_or(Rows()))) {
-            QString folded = foldedFields(row);
-            entries.push_back({std::move(row), std::move(folded)});
+        Rows rows = searchableCandidates(session_.value_or(Rows()));
+        SearchIndex index;
+        index.ids.reserve(rows.size());
+        index.folded.reserve(rows.size());
+        for (const WindowItem& row : rows) {
+            index.ids.push_back(row.switchID());
+            index.folded.push_back(foldedFields(row));
         }
-        searchIndex_ = std::move(entries);
+        index.rows = std::make_shared<const Rows>(std::move(rows));
+        searchIndex_ = std::move(index);
     }
     return *searchIndex_;
 }
 
+std::vector<size_t> SwitcherController::matchingPositions(const SearchIndex& index, const QStringList& foldedTerms) const
+{
+    // Every previous term inside one of the new terms: whatever matches now matched before.
+    const bool narrows = searchMatches_.rows == index.rows && !searchMatches_.foldedTerms.isEmpty() &&
+                         std::all_of(searchMatches_.foldedTerms.begin(), searchMatches_.foldedTerms.end(),
+                                     [&](const QString& previous) {
+                                         return std::any_of(foldedTerms.begin(), foldedTerms.end(),
+                                                            [&](const QString& term) { return term.contains(previous); });
+                                     });
+    std::vector<size_t> positions;
+    const auto consider = [&](size_t position) {
+        if (matchesFolded(index.folded[position], foldedTerms))
+            positions.push_back(position);
+    };
+    if (narrows) {
+        for (const size_t position : searchMatches_.positions)
+            consider(position);
+    } else {
+        for (size_t position = 0; position < index.folded.size(); ++position)
+            consider(position);
+    }
+    return positions;
+}
+
+SwitcherController::Rows SwitcherController::searchMatches() const
+{
+    Rows rows;
+    for (const size_t position : searchMatches_.positions)
+        rows.push_back((*searchMatches_.rows)[position]);
+    return rows;
+}
+
 bool SwitcherController::canSelectSearchApp(int index) const
 {
-    if (!session_ || index < 0 || index >= int(session_->size()) || searchMatches_.empty())
+    if (!session_ || index < 0 || index >= int(session_->size()) || searchMatches_.positions.empty())
         return false;
     const pid_t pid = (*session_)[size_t(index)].pid;
-    return std::any_of(searchMatches_.begin(), searchMatches_.end(), [&](const WindowItem& match) { return match.pid == pid; });
+    return std::any_of(searchMatches_.positions.begin(), searchMatches_.positions.end(),
+                       [&](size_t position) { return (*searchMatches_.rows)[position].pid == pid; });
 }
 
 void SwitcherController::switchToSearchApp(int index)
