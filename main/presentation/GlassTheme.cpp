@@ -71,14 +71,6 @@ GlassSurface::GlassSurface(QWidget* body, double radius, double topInset, bool c
 {
     resize(body->size());
     rebuild();
-    if (platform::DisplaySettings::isInstalled())
-        observer_ = platform::DisplaySettings::shared().addObserver([this] { rebuild(); });
-}
-
-GlassSurface::~GlassSurface()
-{
-    if (observer_ && platform::DisplaySettings::isInstalled())
-        platform::DisplaySettings::shared().removeObserver(observer_);
 }
 
 void GlassSurface::rebuild()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/screens/DisplaySettings.h"
+
 #include <QWidget>
 
 class QPushButton;
@@ -15,7 +17,6 @@ public:
 
     explicit GlassSurface(QWidget* body, double radius = defaultRadius, double topInset = 0, bool clear = false,
                           QWidget* parent = nullptr);
-    ~GlassSurface() override;
 
     QWidget* body() const { return body_; }
     double radius() const { return radius_; }
@@ -39,7 +40,7 @@ private:
     QWidget* effect_ = nullptr;
     QWidget* host_ = nullptr;
     Form form_ = Form::opaque;
-    int observer_ = 0;
+    platform::DisplayObservation observation_{[this] { rebuild(); }};
 };
 
 // A rounded translucent card behind a group of controls.

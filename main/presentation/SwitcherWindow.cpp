@@ -19,6 +19,18 @@ SwitcherWindow::SwitcherWindow(QWidget* parent) : QWidget(parent)
     makeFloating(this);
 }
 
+void SwitcherWindow::followCompositor()
+{
+    const bool translucent = compositing();
+    if (translucent == testAttribute(Qt::WA_TranslucentBackground) || isVisible())
+        return;
+    const bool made = testAttribute(Qt::WA_WState_Created);
+    destroy();
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    if (made)
+        create();
+}
+
 void SwitcherWindow::makeFloating(QWidget* window)
 {
     // Override-redirect: the X server maps it at once, above managed windows and on

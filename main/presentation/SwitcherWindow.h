@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/screens/DisplaySettings.h"
 #include "presentation/SwitcherFieldEditor.h"
 
 #include <QPointer>
@@ -32,5 +33,10 @@ public:
     static void shapeTo(QWidget* window, const QSize& size, double radius);
 
 private:
+    // A compositing manager that started or ended while the window is hidden: the window
+    // is made anew, translucent or not, since its kind of pixels is fixed when it is made.
+    void followCompositor();
+
     std::unique_ptr<SwitcherFieldEditor> searchEditor_;
+    platform::DisplayObservation displayObservation_{[this] { followCompositor(); }};
 };

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 class SwitcherPanelTest : public PresentationTest {
 protected:
@@ -246,6 +247,27 @@ TEST_F(SwitcherPanelTest, ATranslucentPanelIsCutToShapeWhileNoCompositorBlendsIt
     display().setCompositor(true);
     grid.present(items(2), 0, std::nullopt, true);
     EXPECT_TRUE(grid.window()->mask().isEmpty());
+}
+
+TEST_F(SwitcherPanelTest, AHiddenPanelIsMadeAnewWhenACompositorStartsOrEnds)
+{
+    display().setCompositor(false);
+    SwitcherPanel grid(false);
+    EXPECT_FALSE(grid.window()->testAttribute(Qt::WA_TranslucentBackground));
+    display().setCompositor(true);
+    EXPECT_TRUE(grid.window()->testAttribute(Qt::WA_TranslucentBackground));
+    ASSERT_TRUE(grid.window()->windowHandle());
+    EXPECT_TRUE(grid.window()->windowHandle()->requestedFormat().hasAlpha());
+
+    // While shown it stays as it is.
+    grid.present(items(2), 0, std::nullopt, true);
+    display().setCompositor(false);
+    EXPECT_TRUE(grid.window()->testAttribute(Qt::WA_TranslucentBackground));
+    grid.dismiss();
+    display().setCompositor(true);
+    grid.present(items(2), 0, std::nullopt, true);
+    EXPECT_TRUE(grid.isVisible());
+    EXPECT_EQ(grid.gridView->size(), grid.frame().size().toSize());
 }
 
 TEST_F(SwitcherPanelTest, ThePanelIsAGlassSurfaceAroundItsGridView)

@@ -22,4 +22,16 @@ void DisplaySettings::notifyObservers()
         observer();
 }
 
+DisplayObservation::DisplayObservation(DisplaySettings::Observer observer)
+{
+    if (DisplaySettings::isInstalled())
+        token_ = DisplaySettings::shared().addObserver(std::move(observer));
+}
+
+DisplayObservation::~DisplayObservation()
+{
+    if (token_ && DisplaySettings::isInstalled())
+        DisplaySettings::shared().removeObserver(token_);
+}
+
 } // namespace platform

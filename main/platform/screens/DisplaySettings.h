@@ -43,4 +43,16 @@ private:
     int nextToken_ = 1;
 };
 
+// Observes the installed display settings, when there are any, for as long as it lives.
+class DisplayObservation {
+public:
+    explicit DisplayObservation(DisplaySettings::Observer observer);
+    ~DisplayObservation();
+    DisplayObservation(const DisplayObservation&) = delete;
+    DisplayObservation& operator=(const DisplayObservation&) = delete;
+
+private:
+    int token_ = 0;
+};
+
 } // namespace platform

@@ -8,4 +8,12 @@ void SimDisplaySettings::setOptions(const DisplayOptions& options)
     notifyObservers();
 }
 
+void SimDisplaySettings::setCompositor(bool running)
+{
+    if (compositor_ == running)
+        return;
+    compositor_ = running;
+    notifyObservers();
+}
+
 } // namespace platform::sim

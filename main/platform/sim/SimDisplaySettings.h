@@ -13,7 +13,8 @@ public:
 
     void setOptions(const DisplayOptions& options);
     void setNativeGlass(bool available) { nativeGlass_ = available; }
-    void setCompositor(bool running) { compositor_ = running; }
+    // Observers hear when it starts or ends.
+    void setCompositor(bool running);
 
 private:
     DisplayOptions options_;
