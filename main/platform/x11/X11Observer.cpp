@@ -79,10 +79,23 @@ void X11Observer::unschedule()
 void X11Observer::look(Connection& c, Seen& seen, bool announce)
 {
     ClientReader reader(c);
-    const QList<ClientInfo> clients = reader.describe(reader.clientList().value.value_or(QList<xcb_window_t>{}));
-    const xcb_window_t active = reader.activeWindow().value.value_or(XCB_WINDOW_NONE);
+    const QList<xcb_window_t> listed = reader.clientList().value.value_or(QList<xcb_window_t>{});
+    // Every application has an observer, and each looks on every change of the desktop: only
+    // windows whose process is not known yet, and the process's own, are read again.
     Seen now;
+    QList<xcb_window_t> unsettled;
+    for (xcb_window_t window : listed) {
+        const auto known = seen.pids.constFind(window);
+        if (known == seen.pids.constEnd() || *known == pid_)
+            unsettled.append(window);
+        else
+            now.pids.insert(window, *known);
+    }
+    const QList<ClientInfo> clients = reader.describe(unsettled);
+    const xcb_window_t active = reader.activeWindow().value.value_or(XCB_WINDOW_NONE);
     for (const ClientInfo& w : clients) {
+        if (w.exists && w.pid)
+            now.pids.insert(w.window, *w.pid);
         if (!w.exists || w.pid != pid_)
             continue;
         now.windows.insert(w.window);

@@ -35,6 +35,8 @@ private:
     };
     // What the pump thread last saw of the process's windows.
     struct Seen {
+        // The process of every listed window whose process is known; it never changes.
+        QHash<xcb_window_t, pid_t> pids;
         QSet<xcb_window_t> windows;
         QHash<xcb_window_t, bool> hidden;
         xcb_window_t active = XCB_WINDOW_NONE;

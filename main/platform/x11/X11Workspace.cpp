@@ -88,8 +88,16 @@ struct X11Workspace::Watch {
     pid_t frontmost = 0;
 };
 
+// The applications as the pump thread last listed them, after every change it was told of.
+// A session asks for them while it opens; reading them there would wait on the server for
+// every window.
+struct X11Workspace::Latest {
+    std::mutex mutex;
+    std::optional<QList<RunningApplication>> applications;
+};
+
 X11Workspace::X11Workspace(DesktopFiles files)
-    : directory_(std::move(files)), observers_(std::make_shared<Observers>())
+    : directory_(std::move(files)), observers_(std::make_shared<Observers>()), latest_(std::make_shared<Latest>())
 {
 }
 
@@ -97,6 +105,11 @@ X11Workspace::~X11Workspace() = default;
 
 QList<RunningApplication> X11Workspace::runningApplications()
 {
+    {
+        std::lock_guard lock(latest_->mutex);
+        if (latest_->applications)
+            return *latest_->applications;
+    }
     Connection* c = ThreadConnection::get();
     return c ? directory_.applications(clientsInMapOrder(*c)) : QList<RunningApplication>{};
 }
@@ -240,8 +253,13 @@ Workspace::ObserverId X11Workspace::addObserver(std::function<void(const Workspa
         watch->watched.clear();
         for (const ClientInfo& client : clients)
             watch->watched.insert(client.window);
+        const QList<RunningApplication> listed = directory_.applications(clients);
+        {
+            std::lock_guard lock(latest_->mutex);
+            latest_->applications = listed;
+        }
         QHash<pid_t, RunningApplication> now;
-        for (const RunningApplication& app : directory_.applications(clients))
+        for (const RunningApplication& app : listed)
             now.insert(app.pid, app);
         const pid_t frontmost = activePid(c, lastFrontmost_);
         if (announce) {

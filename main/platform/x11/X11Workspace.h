@@ -36,6 +36,7 @@ public:
 private:
     struct Observers;
     struct Watch;
+    struct Latest;
     // The process's windows, topmost first.
     QList<ClientInfo> windowsOf(Connection& c, pid_t pid);
 
@@ -43,6 +44,7 @@ private:
     // The application in front when the window manager last named one.
     std::atomic<pid_t> lastFrontmost_{0};
     std::shared_ptr<Observers> observers_;
+    std::shared_ptr<Latest> latest_;
     std::unique_ptr<EventPump> pump_;
 };
 
