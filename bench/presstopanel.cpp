@@ -1,9 +1,11 @@
 // The time from a Super+Tab press, typed through XTest, to the switcher panel being mapped
 // on a private X server (Xvfb + openbox), with 10 and with 100 windows open, each of its
-// own application. Reported per press count as the median and the 90th percentile.
+// own application (a window carrying the process id of an idle process, as applications'
+// windows do). Reported as the median and the 90th percentile over the presses.
 
 #include "desktop/support/KeyReceiver.h"
 #include "desktop/support/RunningProgram.h"
+#include "desktop/support/TestWindow.h"
 #include "desktop/support/VirtualDesktop.h"
 
 #include "desktopdriver/FloatingWindows.h"
@@ -28,14 +30,16 @@ namespace {
 constexpr int kPresses = 40;
 constexpr int64_t kTab = 48, kEscape = 53, kCommand = 55;
 constexpr auto kPanelWait = std::chrono::seconds(5);
-const QString kWindowClient = QStringLiteral("xlogo");
+// An idle process standing for an application; its window names it through _NET_WM_PID.
+const QStringList kApplicationProcess{QStringLiteral("sleep"), QStringLiteral("infinity")};
 
 uint8_t key(int64_t virtualKey) { return *platform::x11::KeyCodes::xKeycode(virtualKey); }
 
 // The desktop, its windows and the program, set up once per window count.
 struct Scene {
     std::unique_ptr<VirtualDesktop> desktop;
-    std::vector<std::unique_ptr<ChildProcess>> clients;
+    std::vector<std::unique_ptr<ChildProcess>> applications;
+    std::vector<std::unique_ptr<TestWindow>> windows;
     std::unique_ptr<KeyReceiver> front;
     std::unique_ptr<RunningProgram> program;
     std::unique_ptr<Connection> x; // the measuring connection
@@ -46,8 +50,19 @@ struct Scene {
         scene->desktop = VirtualDesktop::start();
         if (!scene->desktop)
             return nullptr;
-        for (int i = 0; i < windows; ++i)
-            scene->clients.push_back(scene->desktop->launch({kWindowClient}));
+        for (int i = 0; i < windows; ++i) {
+            auto application = ChildProcess::start(kApplicationProcess);
+            if (!application)
+                return nullptr;
+            TestWindow::Spec spec;
+            spec.title = QStringLiteral("Window %1").arg(i);
+            spec.pid = uint32_t(application->pid());
+            auto window = TestWindow::create(*scene->desktop, spec);
+            if (!window)
+                return nullptr;
+            scene->applications.push_back(std::move(application));
+            scene->windows.push_back(std::move(window));
+        }
         const bool managed = scene->desktop->waitUntil([&] { return scene->desktop->clients().size() >= windows; });
         scene->front = KeyReceiver::create(*scene->desktop);
         scene->program = RunningProgram::start(*scene->desktop);
@@ -96,13 +111,13 @@ struct Scene {
         return std::chrono::duration<double>(*mapped - pressed).count();
     }
 
-    // Escape with Super still held, then Super up; returns once the panel is gone.
+    // Escape with Super still held; Super goes up once the panel is gone, as a person lets go.
     void closeSession()
     {
         XTestKeys::press(*x, key(kEscape));
         XTestKeys::release(*x, key(kEscape));
-        XTestKeys::release(*x, key(kCommand));
         desktop->waitUntil([&] { return !program->panelShown(*desktop); });
+        XTestKeys::release(*x, key(kCommand));
         while (x->pollEvent()) {
         }
     }

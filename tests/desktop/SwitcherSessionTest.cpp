@@ -196,9 +196,10 @@ TEST_F(SwitcherSessionTest, EscapeClosesThePanelAndChangesNothing)
     const xcb_window_t front = desktop().activeWindow();
     // Another application is selected: a commit would bring it to the front.
     ASSERT_TRUE(selectApplication(kAlpha));
+    // Super goes up right after Escape, before the panel has gone.
     tap(kEscape);
-    ASSERT_TRUE(desktop().waitUntil([&] { return !panelShown(); }));
     desktop().release(x(kCommand));
+    ASSERT_TRUE(desktop().waitUntil([&] { return !panelShown(); }));
     // The next session opens only after the program has handled the release.
     ASSERT_TRUE(openSwitcher());
     EXPECT_EQ(desktop().activeWindow(), front);
