@@ -76,6 +76,15 @@ TEST_F(SwitcherControllerSearch, typingOnFindsRowsThatArrivedMeanwhile)
     EXPECT_EQ(matchIDs(), (QStringList{"40:400:t2", "40:400:t3"}));
 }
 
+TEST_F(SwitcherControllerSearch, aRetitledWindowIsFoundByItsNewTitle)
+{
+    type(QStringLiteral("budget"));
+    ASSERT_EQ(matchIDs(), QStringList());
+    alpha.title = QStringLiteral("Budget plan");
+    publish({alpha, notes, browser});
+    EXPECT_EQ(matchIDs(), (QStringList{"app:11", "11:101:window"}));
+}
+
 TEST_F(SwitcherControllerSearch, applicationsAreFoundOnceInGridOrder)
 {
     type(QStringLiteral("alpha"));

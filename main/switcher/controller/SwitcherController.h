@@ -255,21 +255,38 @@ private:
     // Search helpers. The searchable rows with their fields in folded form are kept
     // until something they are built from (the window list, the snapshots, the
     // history, the session and its removals) changes.
-    struct SearchIndex {
-        std::shared_ptr<const Rows> rows;
-        std::vector<QString> ids;
-        std::vector<QString> folded; // each row's folded fields, one per line
+    struct SearchEntry {
+        WindowItem row;
+        QString id;
+        QString folded; // the row's folded fields, one per line
     };
-    // The rows that match the search, as positions in the rows they were found in: the
-    // search index, or the session while there are no terms.
+    // One listed window's searchable rows: the window, its group rows and its tab and
+    // place rows, kept while its listing and its snapshot stay as they were.
+    struct WindowSearchRows {
+        WindowItem listing;
+        SearchEntry window;
+        std::vector<SearchEntry> groups;
+        std::vector<SearchEntry> tabs;
+    };
+    // The searchable rows in search order: the windows' kept rows and the rows made for
+    // this index alone (the session's, the applications', history pages, Slack places).
+    struct SearchIndex {
+        std::vector<const SearchEntry*> entries;
+        std::vector<SearchEntry> made;
+        std::vector<std::shared_ptr<const WindowSearchRows>> windows;
+    };
+    // The rows that match the search, as positions in the entries they were found in:
+    // the search index, or the session's rows while there are no terms.
     struct SearchMatches {
-        std::shared_ptr<const Rows> rows;
+        std::shared_ptr<const SearchIndex> index;
         std::vector<size_t> positions;
         QStringList foldedTerms;
     };
     std::array<QString, 6> searchFields(const WindowItem& row) const;
     QString foldedFields(const WindowItem& row) const;
     static bool matchesFolded(const QString& folded, const QStringList& foldedTerms);
+    SearchIndex searchRows(const Rows& sessionRows) const;
+    std::shared_ptr<const WindowSearchRows> windowSearchRows(const WindowItem& window) const;
     const SearchIndex& searchIndex();
     // The index positions that match the terms; a search that only narrows the
     // previous one looks through the previous matches alone.
@@ -361,7 +378,8 @@ private:
     QSet<QString> dropped_;
     QSet<uint32_t> suppressedWindows_;
     QSet<pid_t> suppressedPIDs_;
-    std::optional<SearchIndex> searchIndex_;
+    std::shared_ptr<const SearchIndex> searchIndex_;
+    mutable QHash<uint32_t, std::shared_ptr<const WindowSearchRows>> windowSearchRows_;
     mutable std::optional<Rows> historyPlaces_; // at most historyPlaceLimit
     mutable QHash<pid_t, std::vector<PlaceCandidate>> placeCandidates_;
     QHash<uint32_t, QSet<QString>> duplicateTokens_;

@@ -61,24 +61,26 @@ void SwitcherController::refreshPlain()
 void SwitcherController::refreshSearching()
 {
     const QStringList terms = SearchText::terms(*searchQuery_);
-    const std::vector<QString>* matchedIDs = nullptr; // identities of the index rows, with terms
     if (terms.isEmpty()) {
+        auto sessionRows = std::make_shared<SearchIndex>();
+        for (const WindowItem& tile : *session_)
+            sessionRows->made.push_back({tile, QString(), QString()});
+        for (const SearchEntry& entry : sessionRows->made)
+            sessionRows->entries.push_back(&entry);
         std::vector<size_t> all(session_->size());
         std::iota(all.begin(), all.end(), size_t(0));
-        searchMatches_ = {std::make_shared<const Rows>(*session_), std::move(all), {}};
+        searchMatches_ = {std::move(sessionRows), std::move(all), {}};
     } else {
         QStringList foldedTerms;
         for (const QString& term : terms)
             foldedTerms.append(SearchText::folded(term));
-        const SearchIndex& index = searchIndex();
-        matchedIDs = &index.ids;
-        std::vector<size_t> positions = matchingPositions(index, foldedTerms);
-        searchMatches_ = {index.rows, std::move(positions), foldedTerms};
+        std::vector<size_t> positions = matchingPositions(searchIndex(), foldedTerms);
+        searchMatches_ = {searchIndex_, std::move(positions), foldedTerms};
     }
-    const Rows& matchedRows = *searchMatches_.rows;
+    const std::vector<const SearchEntry*>& matched = searchMatches_.index->entries;
     QSet<pid_t> matchedPids;
     for (const size_t position : searchMatches_.positions)
-        matchedPids.insert(matchedRows[position].pid);
+        matchedPids.insert(matched[position]->row.pid);
     QList<int> enabled;
     for (int index = 0; index < int(session_->size()); ++index) {
         if (matchedPids.contains((*session_)[size_t(index)].pid))
@@ -105,11 +107,11 @@ void SwitcherController::refreshSearching()
     }
     const WindowItem tile = (*session_)[size_t(selected_)];
     Rows rows = peekChildren(tile);
-    if (matchedIDs) {
+    if (!terms.isEmpty()) {
         QSet<QString> tileMatches;
         for (const size_t position : searchMatches_.positions) {
-            if (matchedRows[position].pid == tile.pid)
-                tileMatches.insert((*matchedIDs)[position]);
+            if (matched[position]->row.pid == tile.pid)
+                tileMatches.insert(matched[position]->id);
         }
         std::erase_if(rows, [&](const WindowItem& row) { return !tileMatches.contains(row.switchID()); });
     }

@@ -35,9 +35,15 @@ const QChar fieldSeparator = u'\n';
 
 bool isSlack(const WindowItem& row) { return row.bundleID && SlackSidebar::bundles().contains(*row.bundleID); }
 
-void append(SwitcherController::Rows& rows, const SwitcherController::Rows& more)
+// Whether two listings of a window agree in every field of a window row. Rows with a
+// target or members are no listings and never count as the same.
+bool sameListing(const WindowItem& a, const WindowItem& b)
 {
-    rows.insert(rows.end(), more.begin(), more.end());
+    if (a.browserTarget || b.browserTarget || !a.peekMembers.empty() || !b.peekMembers.empty())
+        return false;
+    return a.id == b.id && a.pid == b.pid && a.title == b.title && a.appName == b.appName && a.bundleID == b.bundleID &&
+           a.element == b.element && a.isFake == b.isFake && a.representsApp == b.representsApp &&
+           a.isOffSpace == b.isOffSpace && a.treeIndent == b.treeIndent && a.isHistory == b.isHistory;
 }
 
 } // namespace
@@ -112,46 +118,90 @@ bool SwitcherController::handleSearchCommand(const QString& selector)
 
 SwitcherController::Rows SwitcherController::searchableCandidates(const Rows& sessionRows) const
 {
+    Rows rows;
+    for (const SearchEntry* entry : searchRows(sessionRows).entries)
+        rows.push_back(entry->row);
+    return rows;
+}
+
+SwitcherController::SearchIndex SwitcherController::searchRows(const Rows& sessionRows) const
+{
+    SearchIndex index;
+    std::vector<SearchEntry>& made = index.made;
+    const auto add = [&](const WindowItem& row) { made.push_back({row, row.switchID(), QString()}); };
     const Rows applications = applicationCandidates();
-    Rows windows;
-    for (const WindowItem& window : items_) {
-        if (!isSlack(window))
-            windows.push_back(window);
-    }
-    Rows rows = sessionRows;
-    append(rows, applications);
-    append(rows, windows);
-    for (WindowItem& group : BrowserCandidates::make(windows, ChromeSwitchUnit::groups, navigationByWindow_)) {
-        if (group.browserTarget && group.browserTarget->kind == BrowserNavigationTarget::Kind::group)
-            rows.push_back(std::move(group));
-    }
-    for (WindowItem& tab : BrowserCandidates::make(windows, ChromeSwitchUnit::tabs, navigationByWindow_)) {
-        if (tab.browserTarget)
-            rows.push_back(std::move(tab));
-    }
+    for (const WindowItem& row : sessionRows)
+        add(row);
+    for (const WindowItem& row : applications)
+        add(row);
+    const size_t leading = made.size();
     for (const WindowItem& application : applications) {
-        for (WindowItem& page : historyRows(application.pid)) {
+        for (const WindowItem& page : historyRows(application.pid)) {
             if (page.browserTarget && page.browserTarget->kind == BrowserNavigationTarget::Kind::tab)
-                rows.push_back(std::move(page));
+                add(page);
         }
     }
     for (const WindowItem& application : applications) {
-        if (isSlack(application))
-            append(rows, PlacesTree::rows(application.pid, items_, navigationByWindow_, &SwitcherController::supportsTabs));
+        if (!isSlack(application))
+            continue;
+        for (const WindowItem& place :
+             PlacesTree::rows(application.pid, items_, navigationByWindow_, &SwitcherController::supportsTabs))
+            add(place);
+    }
+    for (const WindowItem& window : items_) {
+        if (!isSlack(window))
+            index.windows.push_back(windowSearchRows(window));
     }
 
-    Rows kept;
+    // In search order; a row is taken once, at its first occurrence.
     QSet<QString> seen;
-    for (WindowItem& row : rows) {
-        if (row.isFake || row.isHistory || !row.peekMembers.empty() || isRemoved(row))
-            continue;
-        const QString id = row.switchID();
-        if (seen.contains(id))
-            continue;
-        seen.insert(id);
-        kept.push_back(std::move(row));
+    const auto take = [&](const SearchEntry& entry) {
+        const WindowItem& row = entry.row;
+        if (row.isFake || row.isHistory || !row.peekMembers.empty() || isRemoved(row, entry.id) || seen.contains(entry.id))
+            return false;
+        seen.insert(entry.id);
+        index.entries.push_back(&entry);
+        return true;
+    };
+    const auto takeMade = [&](size_t begin, size_t end) {
+        for (size_t position = begin; position < end; ++position) {
+            if (take(made[position]))
+                made[position].folded = foldedFields(made[position].row);
+        }
+    };
+    takeMade(0, leading);
+    for (const auto& window : index.windows)
+        take(window->window);
+    for (const auto& window : index.windows) {
+        for (const SearchEntry& group : window->groups)
+            take(group);
     }
-    return kept;
+    for (const auto& window : index.windows) {
+        for (const SearchEntry& tab : window->tabs)
+            take(tab);
+    }
+    takeMade(leading, made.size());
+    return index;
+}
+
+std::shared_ptr<const SwitcherController::WindowSearchRows> SwitcherController::windowSearchRows(const WindowItem& window) const
+{
+    if (const auto known = windowSearchRows_.value(window.id); known && sameListing(known->listing, window))
+        return known;
+    auto rows = std::make_shared<WindowSearchRows>();
+    const auto entry = [this](const WindowItem& row) { return SearchEntry{row, row.switchID(), foldedFields(row)}; };
+    rows->listing = window;
+    rows->window = entry(window);
+    for (const WindowItem& group : BrowserCandidates::make({window}, ChromeSwitchUnit::groups, navigationByWindow_)) {
+        if (group.browserTarget && group.browserTarget->kind == BrowserNavigationTarget::Kind::group)
+            rows->groups.push_back(entry(group));
+    }
+    for (const WindowItem& tab : BrowserCandidates::make({window}, ChromeSwitchUnit::tabs, navigationByWindow_)) {
+        if (tab.browserTarget)
+            rows->tabs.push_back(entry(tab));
+    }
+    windowSearchRows_.insert(window.id, rows);
+    return rows;
 }
 
 std::array<QString, 6> SwitcherController::searchFields(const WindowItem& row) const
@@ -195,25 +245,15 @@ bool SwitcherController::matchesSearch(const WindowItem& row, const QStringList&
 
 const SwitcherController::SearchIndex& SwitcherController::searchIndex()
 {
-    if (!searchIndex_) {
-        Rows rows = searchableCandidates(session_.value_or(Rows()));
-        SearchIndex index;
-        index.ids.reserve(rows.size());
-        index.folded.reserve(rows.size());
-        for (const WindowItem& row : rows) {
-            index.ids.push_back(row.switchID());
-            index.folded.push_back(foldedFields(row));
-        }
-        index.rows = std::make_shared<const Rows>(std::move(rows));
-        searchIndex_ = std::move(index);
-    }
+    if (!searchIndex_)
+        searchIndex_ = std::make_shared<const SearchIndex>(searchRows(session_.value_or(Rows())));
     return *searchIndex_;
 }
 
 std::vector<size_t> SwitcherController::matchingPositions(const SearchIndex& index, const QStringList& foldedTerms) const
 {
     // Every previous term inside one of the new terms: whatever matches now matched before.
-    const bool narrows = searchMatches_.rows == index.rows && !searchMatches_.foldedTerms.isEmpty() &&
+    const bool narrows = searchMatches_.index.get() == &index && !searchMatches_.foldedTerms.isEmpty() &&
                          std::all_of(searchMatches_.foldedTerms.begin(), searchMatches_.foldedTerms.end(),
                                      [&](const QString& previous) {
                                          return std::any_of(foldedTerms.begin(), foldedTerms.end(),
@@ -221,14 +261,14 @@ std::vector<size_t> SwitcherController::matchingPositions(const SearchIndex& ind
                                      });
     std::vector<size_t> positions;
     const auto consider = [&](size_t position) {
-        if (matchesFolded(index.folded[position], foldedTerms))
+        if (matchesFolded(index.entries[position]->folded, foldedTerms))
             positions.push_back(position);
     };
     if (narrows) {
         for (const size_t position : searchMatches_.positions)
             consider(position);
     } else {
-        for (size_t position = 0; position < index.folded.size(); ++position)
+        for (size_t position = 0; position < index.entries.size(); ++position)
             consider(position);
     }
     return positions;
@@ -238,7 +278,7 @@ SwitcherController::Rows SwitcherController::searchMatches() const
 {
     Rows rows;
     for (const size_t position : searchMatches_.positions)
-        rows.push_back((*searchMatches_.rows)[position]);
+        rows.push_back(searchMatches_.index->entries[position]->row);
     return rows;
 }
 
@@ -248,7 +288,7 @@ bool SwitcherController::canSelectSearchApp(int index) const
         return false;
     const pid_t pid = (*session_)[size_t(index)].pid;
     return std::any_of(searchMatches_.positions.begin(), searchMatches_.positions.end(),
-                       [&](size_t position) { return (*searchMatches_.rows)[position].pid == pid; });
+                       [&](size_t position) { return searchMatches_.index->entries[position]->row.pid == pid; });
 }
 
 void SwitcherController::switchToSearchApp(int index)

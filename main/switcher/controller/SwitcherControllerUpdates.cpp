@@ -43,11 +43,15 @@ void SwitcherController::update(const Rows& list)
     icons_.prefetch(QList<WindowItem>(items_.begin(), items_.end()));
     refreshFavicons(items_);
     QSet<QPair<uint32_t, pid_t>> listed;
+    QSet<uint32_t> listedWindows;
     QSet<pid_t> listedPids;
     for (const WindowItem& row : items_) {
         listed.insert({row.id, row.pid});
+        listedWindows.insert(row.id);
         listedPids.insert(row.pid);
     }
+    // A window's search rows outlive a new list while its listing stays the same.
+    windowSearchRows_.removeIf([&](const auto& entry) { return !listedWindows.contains(entry.key()); });
     navigationByWindow_.removeIf([&](const NavigationSnapshots::iterator& entry) {
         return !listed.contains({entry.key(), entry.value().pid});
     });
@@ -242,6 +246,7 @@ void SwitcherController::mergePeek()
 void SwitcherController::forgetSnapshotDerivedState(uint32_t window)
 {
     duplicateTokens_.remove(window);
+    windowSearchRows_.remove(window);
     for (const WindowItem& listed : items_) {
         if (listed.id == window)
             placeCandidates_.remove(listed.pid);
