@@ -168,6 +168,20 @@ TEST_F(SwitcherControllerPeek, theHistoryTileShowsTheSelectedPlace)
     EXPECT_EQ(controller().peekPanel().gridView->items.front().listTrailing, QStringLiteral("Beta"));
 }
 
+TEST_F(SwitcherControllerPeek, theHistoryListShowsAPlaceAsItIsListedNow)
+{
+    settings().setBool(SwitcherController::showsPlaceHistoryKey, true);
+    publishAll();
+    controller().noteVisit(third);
+    open();
+    ASSERT_EQ(peekLabels(), (QStringList{"Beta three"}));
+    controller().cancel();
+    third.title = QStringLiteral("Beta renamed");
+    publishAll();
+    open();
+    EXPECT_EQ(peekLabels(), (QStringList{"Beta renamed"}));
+}
+
 TEST_F(SwitcherControllerPeek, changingTheOrderSettingRebuildsTheOpenList)
 {
     app(40, chrome);

@@ -309,14 +309,12 @@ private:
     // The flat place rows of one process, kept until its windows or their snapshots
     // change: building every process's rows on each look-up would dominate a session start.
     const std::vector<PlaceCandidate>& placeCandidates(pid_t pid) const;
-    // Drops what is derived from the window list and every snapshot.
-    void forgetListDerivedState()
-    {
-        placeCandidates_.clear();
-        duplicateTokens_.clear();
-    }
+    // Drops the place rows of every process whose windows are not listed as before.
+    void forgetChangedListings(const Rows& before, const Rows& after);
     // Drops what is derived from the window's snapshot.
     void forgetSnapshotDerivedState(uint32_t window);
+    // Whether two listings of a window agree in every field of a window row.
+    static bool sameListing(const WindowItem& a, const WindowItem& b);
     Rows resolvedPlaces(int limit) const;
     void leaveSearch();
     void refreshSearching();

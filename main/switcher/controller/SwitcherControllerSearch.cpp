@@ -35,17 +35,6 @@ const QChar fieldSeparator = u'\n';
 
 bool isSlack(const WindowItem& row) { return row.bundleID && SlackSidebar::bundles().contains(*row.bundleID); }
 
-// Whether two listings of a window agree in every field of a window row. Rows with a
-// target or members are no listings and never count as the same.
-bool sameListing(const WindowItem& a, const WindowItem& b)
-{
-    if (a.browserTarget || b.browserTarget || !a.peekMembers.empty() || !b.peekMembers.empty())
-        return false;
-    return a.id == b.id && a.pid == b.pid && a.title == b.title && a.appName == b.appName && a.bundleID == b.bundleID &&
-           a.element == b.element && a.isFake == b.isFake && a.representsApp == b.representsApp &&
-           a.isOffSpace == b.isOffSpace && a.treeIndent == b.treeIndent && a.isHistory == b.isHistory;
-}
-
 } // namespace
 
 void SwitcherController::beginSearch(const std::optional<platform::KeyEvent>& event)

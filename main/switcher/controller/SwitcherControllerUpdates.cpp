@@ -37,9 +37,9 @@ QHash<QString, const WindowItem*> byIdentity(const SwitcherController::Rows& row
 
 void SwitcherController::update(const Rows& list)
 {
+    forgetChangedListings(items_, list);
     items_ = list;
     forgetDerivedState();
-    forgetListDerivedState();
     icons_.prefetch(QList<WindowItem>(items_.begin(), items_.end()));
     refreshFavicons(items_);
     QSet<QPair<uint32_t, pid_t>> listed;
@@ -53,7 +53,10 @@ void SwitcherController::update(const Rows& list)
     // A window's search rows outlive a new list while its listing stays the same.
     windowSearchRows_.removeIf([&](const auto& entry) { return !listedWindows.contains(entry.key()); });
     navigationByWindow_.removeIf([&](const NavigationSnapshots::iterator& entry) {
-        return !listed.contains({entry.key(), entry.value().pid});
+        const bool gone = !listed.contains({entry.key(), entry.value().pid});
+        if (gone)
+            forgetSnapshotDerivedState(entry.key());
+        return gone;
     });
     // Pages of a process that is gone must not show for a new process that gets its number.
     historyByPid_.removeIf([&](const decltype(historyByPid_)::iterator& entry) { return !listedPids.contains(entry.key()); });
@@ -241,6 +244,38 @@ void SwitcherController::mergePeek()
     peekSession_ = std::move(rows);
     const int found = selectedRow ? indexOfID(*peekSession_, *selectedRow) : -1;
     peekSelected_ = found >= 0 ? found : std::min(int(peekSession_->size()) - 1, previous);
+}
+
+bool SwitcherController::sameListing(const WindowItem& a, const WindowItem& b)
+{
+    // Rows with a target or members are no listings and never count as the same.
+    if (a.browserTarget || b.browserTarget || !a.peekMembers.empty() || !b.peekMembers.empty())
+        return false;
+    return a.id == b.id && a.pid == b.pid && a.title == b.title && a.appName == b.appName && a.bundleID == b.bundleID &&
+           a.element == b.element && a.isFake == b.isFake && a.representsApp == b.representsApp &&
+           a.isOffSpace == b.isOffSpace && a.treeIndent == b.treeIndent && a.isHistory == b.isHistory;
+}
+
+void SwitcherController::forgetChangedListings(const Rows& before, const Rows& after)
+{
+    QHash<pid_t, std::vector<const WindowItem*>> former;
+    for (const WindowItem& row : before)
+        former[row.pid].push_back(&row);
+    QHash<pid_t, size_t> seen;
+    QSet<pid_t> changed;
+    for (const WindowItem& row : after) {
+        const std::vector<const WindowItem*>& rows = former[row.pid];
+        size_t& next = seen[row.pid];
+        if (next >= rows.size() || !sameListing(*rows[next], row))
+            changed.insert(row.pid);
+        ++next;
+    }
+    for (auto process = former.cbegin(); process != former.cend(); ++process) {
+        if (seen.value(process.key()) != process->size())
+            changed.insert(process.key());
+    }
+    for (const pid_t pid : changed)
+        placeCandidates_.remove(pid);
 }
 
 void SwitcherController::forgetSnapshotDerivedState(uint32_t window)
