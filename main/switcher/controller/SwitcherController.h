@@ -255,10 +255,16 @@ private:
     // Search helpers. The searchable rows with their fields in folded form are kept
     // until something they are built from (the window list, the snapshots, the
     // history, the session and its removals) changes.
+    // A row's folded fields, one per line, with the characters they hold as bits (a
+    // character's code modulo 64): a row without some bit of the terms cannot match.
+    struct FoldedFields {
+        QString text;
+        quint64 characters = 0;
+    };
     struct SearchEntry {
         WindowItem row;
         QString id;
-        QString folded; // the row's folded fields, one per line
+        FoldedFields folded;
     };
     // One listed window's searchable rows: the window, its group rows and its tab and
     // place rows, kept while its listing and its snapshot stay as they were.
@@ -283,8 +289,9 @@ private:
         QStringList foldedTerms;
     };
     std::array<QString, 6> searchFields(const WindowItem& row) const;
-    QString foldedFields(const WindowItem& row) const;
-    static bool matchesFolded(const QString& folded, const QStringList& foldedTerms);
+    FoldedFields foldedFields(const WindowItem& row) const;
+    static quint64 characterBits(const QString& text);
+    static bool matchesFolded(const FoldedFields& folded, const QStringList& foldedTerms, quint64 termCharacters);
     SearchIndex searchRows(const Rows& sessionRows) const;
     std::shared_ptr<const WindowSearchRows> windowSearchRows(const WindowItem& window) const;
     const SearchIndex& searchIndex();

@@ -64,7 +64,7 @@ void SwitcherController::refreshSearching()
     if (terms.isEmpty()) {
         auto sessionRows = std::make_shared<SearchIndex>();
         for (const WindowItem& tile : *session_)
-            sessionRows->made.push_back({tile, QString(), QString()});
+            sessionRows->made.push_back({tile, QString(), {}});
         for (const SearchEntry& entry : sessionRows->made)
             sessionRows->entries.push_back(&entry);
         std::vector<size_t> all(session_->size());

@@ -117,7 +117,7 @@ SwitcherController::SearchIndex SwitcherController::searchRows(const Rows& sessi
 {
     SearchIndex index;
     std::vector<SearchEntry>& made = index.made;
-    const auto add = [&](const WindowItem& row) { made.push_back({row, row.switchID(), QString()}); };
+    const auto add = [&](const WindowItem& row) { made.push_back({row, row.switchID(), {}}); };
     const Rows applications = applicationCandidates();
     for (const WindowItem& row : sessionRows)
         add(row);
@@ -207,19 +207,31 @@ std::array<QString, 6> SwitcherController::searchFields(const WindowItem& row) c
     };
 }
 
-QString SwitcherController::foldedFields(const WindowItem& row) const
+SwitcherController::FoldedFields SwitcherController::foldedFields(const WindowItem& row) const
 {
     // A term never holds a line break (terms are split at white space, and folding
     // makes none), so a term found in the joined text lies inside one field.
     QString folded;
     for (const QString& field : searchFields(row))
         folded += SearchText::folded(field) + fieldSeparator;
-    return folded;
+    return {folded, characterBits(folded)};
 }
 
-bool SwitcherController::matchesFolded(const QString& folded, const QStringList& foldedTerms)
+quint64 SwitcherController::characterBits(const QString& text)
 {
-    return std::all_of(foldedTerms.begin(), foldedTerms.end(), [&](const QString& term) { return folded.contains(term); });
+    quint64 bits = 0;
+    for (const QChar c : text)
+        bits |= quint64(1) << (c.unicode() % 64);
+    return bits;
+}
+
+bool SwitcherController::matchesFolded(const FoldedFields& folded, const QStringList& foldedTerms,
+                                       quint64 termCharacters)
+{
+    if ((folded.characters & termCharacters) != termCharacters)
+        return false;
+    return std::all_of(foldedTerms.begin(), foldedTerms.end(),
+                       [&](const QString& term) { return folded.text.contains(term); });
 }
 
 bool SwitcherController::matchesSearch(const WindowItem& row, const QStringList& terms) const
@@ -229,7 +241,7 @@ bool SwitcherController::matchesSearch(const WindowItem& row, const QStringList&
     QStringList foldedTerms;
     for (const QString& term : terms)
         foldedTerms.append(SearchText::folded(term));
-    return matchesFolded(foldedFields(row), foldedTerms);
+    return matchesFolded(foldedFields(row), foldedTerms, characterBits(foldedTerms.join(QString())));
 }
 
 const SwitcherController::SearchIndex& SwitcherController::searchIndex()
@@ -249,8 +261,9 @@ std::vector<size_t> SwitcherController::matchingPositions(const SearchIndex& ind
                                                             [&](const QString& term) { return term.contains(previous); });
                                      });
     std::vector<size_t> positions;
+    const quint64 termCharacters = characterBits(foldedTerms.join(QString()));
     const auto consider = [&](size_t position) {
-        if (matchesFolded(index.entries[position]->folded, foldedTerms))
+        if (matchesFolded(index.entries[position]->folded, foldedTerms, termCharacters))
             positions.push_back(position);
     };
     if (narrows) {
