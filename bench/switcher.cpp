@@ -1,6 +1,7 @@
 // The switcher controller with 200 applications, 1,000 windows and 5,000 browser
 // tabs known: a session start (also right after a new window list), a panel refresh,
-// one search keystroke (also the session's first) and one selection step.
+// one search keystroke (also the session's first), a browser scan answering during a
+// session and one selection step.
 
 #include "platform/folders/Folders.h"
 #include "platform/settings/SettingsStore.h"
@@ -40,7 +41,6 @@ public:
         environment_.emplace(settings_, dispatcher_);
         environment_->tapHost.setCurrentFlags(platform::ModifierFlag::command);
 
-        QList<std::pair<WindowItem, BrowserNavigationSnapshot>> snapshots;
         for (int a = 0; a < applicationCount; ++a) {
             const bool browser = a < browserCount;
             platform::RunningApplication application;
@@ -69,16 +69,16 @@ public:
                     tab.url = QStringLiteral("https://site%1.example/path/%2?q=1").arg(t).arg(row.id);
                     snapshot.targets.append(tab);
                 }
-                snapshots.append({row, snapshot});
+                snapshots_.append({row, snapshot});
             }
         }
         desktop_.setFrontmost(firstPid + applicationCount - 1, false);
         controller().update(list_);
-        for (const auto& [row, snapshot] : snapshots)
+        for (const auto& [row, snapshot] : snapshots_)
             environment_->provider->deliverNavigation(row.id, snapshot);
         settle();
         for (int visit = 0; visit < visitedTabs; ++visit) {
-            const auto& [row, snapshot] = snapshots[visit * windowsPerApplication];
+            const auto& [row, snapshot] = snapshots_[visit * windowsPerApplication];
             WindowItem tab = row;
             tab.browserTarget = snapshot.targets[visit % tabsPerBrowserWindow];
             controller().noteVisit(tab);
@@ -102,6 +102,12 @@ public:
         settle();
     }
     void settle() { dispatcher_.runUntilIdle(); }
+    // The scan of the first browser window answers again with what it found before.
+    void deliverFirstSnapshot()
+    {
+        environment_->provider->deliverNavigation(snapshots_.front().first.id, snapshots_.front().second);
+        settle();
+    }
 
 private:
     platform::sim::VirtualDispatcher dispatcher_;
@@ -111,6 +117,7 @@ private:
     platform::sim::SimDesktop desktop_;
     std::optional<SimSwitcherEnvironment> environment_;
     SwitcherController::Rows list_;
+    QList<std::pair<WindowItem, BrowserNavigationSnapshot>> snapshots_;
 };
 
 void sessionBegin(benchmark::State& state)
@@ -179,6 +186,17 @@ void firstSearchKeystroke(benchmark::State& state)
     }
 }
 BENCHMARK(firstSearchKeystroke)->Unit(benchmark::kMicrosecond);
+
+// A browser window's scan answers while a session is open, as 200 of them do after each session start.
+void snapshotDuringSession(benchmark::State& state)
+{
+    Switcher switcher;
+    switcher.controller().tab(false, true, false, 1);
+    switcher.settle();
+    for (auto _ : state)
+        switcher.deliverFirstSnapshot();
+}
+BENCHMARK(snapshotDuringSession)->Unit(benchmark::kMicrosecond);
 
 void selectionStep(benchmark::State& state)
 {

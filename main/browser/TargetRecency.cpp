@@ -58,7 +58,12 @@ void TargetRecency::prune(const std::vector<WindowItem>& windows, const Navigati
             live.insert(targetRow.switchID());
         }
     }
-    visits_.removeIf([&live](const QHash<QString, int64_t>::iterator it) { return !live.contains(it.key()); });
+    retain([&live](const QString& switchID) { return live.contains(switchID); });
+}
+
+void TargetRecency::retain(const std::function<bool(const QString& switchID)>& keeps)
+{
+    visits_.removeIf([&keeps](const QHash<QString, int64_t>::iterator it) { return !keeps(it.key()); });
 }
 
 int64_t TargetRecency::rank(const WindowItem& item, const NavigationSnapshots& snapshots) const

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The order in which the user switched to windows, tabs, groups and places during this
@@ -18,6 +19,9 @@ public:
     // Forgets the visits of rows that are no longer listed, directly or as a target of a
     // listed window's snapshot.
     void prune(const std::vector<WindowItem>& windows, const NavigationSnapshots& snapshots);
+    // Forgets the visits of every identity that `keeps` does not accept, for callers that
+    // know the listed identities already.
+    void retain(const std::function<bool(const QString& switchID)>& keeps);
     // Most recent first; a window (also an application tile, through the window it was
     // made from) also ranks by its targets, a group by its tabs and a row with peek
     // members by its members. Ties keep their input order.

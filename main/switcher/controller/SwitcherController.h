@@ -337,6 +337,14 @@ private:
     void onUpdate(uint32_t window, const std::optional<QImage>& icon);
     void patchTargetRows(SwitcherPanel& target, const Rows& rows, bool listRows, uint32_t window, const QString& key);
     bool sessionShowsWindow(uint32_t window) const;
+    // A listed window's identity and the identities of its snapshot's targets as rows of
+    // the window, kept while its listing and snapshot stay the same.
+    struct WindowIdentities {
+        WindowItem listing;
+        QString window;
+        std::vector<QString> targets;
+    };
+    std::shared_ptr<const WindowIdentities> windowIdentities(const WindowItem& row);
     const WindowItem* firstItem(uint32_t window) const;
     void mergePeek();
 
@@ -385,6 +393,7 @@ private:
     QSet<pid_t> suppressedPIDs_;
     std::shared_ptr<const SearchIndex> searchIndex_;
     mutable QHash<uint32_t, std::shared_ptr<const WindowSearchRows>> windowSearchRows_;
+    QHash<uint32_t, std::shared_ptr<const WindowIdentities>> windowIdentities_;
     mutable std::optional<Rows> historyPlaces_; // at most historyPlaceLimit
     mutable QHash<pid_t, std::vector<PlaceCandidate>> placeCandidates_;
     QHash<uint32_t, QSet<QString>> duplicateTokens_;

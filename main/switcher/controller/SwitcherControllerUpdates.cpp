@@ -52,6 +52,7 @@ void SwitcherController::update(const Rows& list)
     }
     // A window's search rows outlive a new list while its listing stays the same.
     windowSearchRows_.removeIf([&](const auto& entry) { return !listedWindows.contains(entry.key()); });
+    windowIdentities_.removeIf([&](const auto& entry) { return !listedWindows.contains(entry.key()); });
     navigationByWindow_.removeIf([&](const NavigationSnapshots::iterator& entry) {
         const bool gone = !listed.contains({entry.key(), entry.value().pid});
         if (gone)
@@ -92,19 +93,43 @@ void SwitcherController::refreshFavicons(const Rows& list)
 
 void SwitcherController::pruneTargetState()
 {
-    recency_.prune(items_, navigationByWindow_);
-    QSet<QString> live;
+    // The same identities as the visit clock's own pruning and the icons' targets, from
+    // each window's kept identities.
+    std::vector<std::shared_ptr<const WindowIdentities>> listed;
+    qsizetype targetCount = 0;
     for (const WindowItem& row : items_) {
-        const auto snapshot = navigationByWindow_.constFind(row.id);
-        if (snapshot == navigationByWindow_.constEnd())
-            continue;
+        listed.push_back(windowIdentities(row));
+        targetCount += qsizetype(listed.back()->targets.size());
+    }
+    QSet<QString> windows;
+    QSet<QString> targets;
+    windows.reserve(qsizetype(listed.size()));
+    targets.reserve(targetCount);
+    for (const std::shared_ptr<const WindowIdentities>& identities : listed) {
+        windows.insert(identities->window);
+        for (const QString& target : identities->targets)
+            targets.insert(target);
+    }
+    recency_.retain([&](const QString& id) { return windows.contains(id) || targets.contains(id); });
+    targetIcons_.removeIf([&](const QHash<QString, TargetIcon>::iterator& entry) { return !targets.contains(entry.key()); });
+}
+
+std::shared_ptr<const SwitcherController::WindowIdentities> SwitcherController::windowIdentities(const WindowItem& row)
+{
+    if (const auto known = windowIdentities_.value(row.id); known && sameListing(known->listing, row))
+        return known;
+    auto identities = std::make_shared<WindowIdentities>();
+    identities->listing = row;
+    identities->window = row.switchID();
+    if (const auto snapshot = navigationByWindow_.constFind(row.id); snapshot != navigationByWindow_.constEnd()) {
         WindowItem targetRow = row;
         for (const BrowserNavigationTarget& target : snapshot->targets) {
             targetRow.browserTarget = target;
-            live.insert(targetRow.switchID());
+            identities->targets.push_back(targetRow.switchID());
         }
     }
-    targetIcons_.removeIf([&](const QHash<QString, TargetIcon>::iterator& entry) { return !live.contains(entry.key()); });
+    windowIdentities_.insert(row.id, identities);
+    return identities;
 }
 
 void SwitcherController::observeFront()
@@ -282,6 +307,7 @@ void SwitcherController::forgetSnapshotDerivedState(uint32_t window)
 {
     duplicateTokens_.remove(window);
     windowSearchRows_.remove(window);
+    windowIdentities_.remove(window);
     for (const WindowItem& listed : items_) {
         if (listed.id == window)
             placeCandidates_.remove(listed.pid);
