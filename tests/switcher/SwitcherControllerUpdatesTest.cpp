@@ -188,6 +188,24 @@ TEST_F(SwitcherControllerUpdates, aSiteIconUpdatesItsRowsInPlace)
     EXPECT_EQ(controller().targetIcons().size(), 1);
 }
 
+TEST_F(SwitcherControllerUpdates, aClosedTabsSiteIconGoes)
+{
+    app(40, chrome);
+    const WindowItem browser = window(40, 400, QStringLiteral("One - Google Chrome"));
+    publish({a, b, c, browser});
+    deliverSnapshot(browser, {tab("t1", "One", true), tab("t2", "Two")});
+    QImage icon(8, 8, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    provider->deliverTargetIcon(400, 40, QStringLiteral("t2"), icon);
+    settle();
+    const QString key = withTarget(browser, tab("t2", "Two")).switchID();
+    ASSERT_TRUE(controller().targetIcons().contains(key));
+    publish({a, b, c, browser});
+    ASSERT_TRUE(controller().targetIcons().contains(key));
+    deliverSnapshot(browser, {tab("t1", "One", true), tab("t3", "Three")});
+    EXPECT_FALSE(controller().targetIcons().contains(key));
+}
+
 TEST_F(SwitcherControllerUpdates, theHistoryTileIsNotCountedAgainstTheLimit)
 {
     settings().setBool(SwitcherController::showsPlaceHistoryKey, true);
