@@ -26,6 +26,22 @@ protected:
         return names;
     }
 
+    // Chrome (process 40) with window 400 holding tabs t1 (active) and t2, listed after a, b and c.
+    WindowItem publishBrowser()
+    {
+        app(40, chrome);
+        const WindowItem browser = window(40, 400, QStringLiteral("One - Google Chrome"));
+        publish({a, b, c, browser});
+        deliverSnapshot(browser, {tab("t1", "One", true), tab("t2", "Two")});
+        return browser;
+    }
+    static QImage redIcon()
+    {
+        QImage icon(8, 8, QImage::Format_ARGB32);
+        icon.fill(Qt::red);
+        return icon;
+    }
+
     WindowItem a, b, c;
 };
 
@@ -167,15 +183,11 @@ TEST_F(SwitcherControllerUpdates, aCommittedTabIsAwaitedForOneSecond)
 
 TEST_F(SwitcherControllerUpdates, aSiteIconUpdatesItsRowsInPlace)
 {
-    app(40, chrome);
-    const WindowItem browser = window(40, 400, QStringLiteral("One - Google Chrome"));
-    publish({a, b, c, browser});
-    deliverSnapshot(browser, {tab("t1", "One", true), tab("t2", "Two")});
+    const WindowItem browser = publishBrowser();
     open();
     controller().select(tileOf(40));
     const int presents = controller().peekPanel().gridView->items.size();
-    QImage icon(8, 8, QImage::Format_ARGB32);
-    icon.fill(Qt::red);
+    const QImage icon = redIcon();
     provider->deliverTargetIcon(400, 40, QStringLiteral("t2"), icon);
     settle();
     const QString key = withTarget(browser, tab("t2", "Two")).switchID();
@@ -190,13 +202,8 @@ TEST_F(SwitcherControllerUpdates, aSiteIconUpdatesItsRowsInPlace)
 
 TEST_F(SwitcherControllerUpdates, aClosedTabsSiteIconGoes)
 {
-    app(40, chrome);
-    const WindowItem browser = window(40, 400, QStringLiteral("One - Google Chrome"));
-    publish({a, b, c, browser});
-    deliverSnapshot(browser, {tab("t1", "One", true), tab("t2", "Two")});
-    QImage icon(8, 8, QImage::Format_ARGB32);
-    icon.fill(Qt::red);
-    provider->deliverTargetIcon(400, 40, QStringLiteral("t2"), icon);
+    const WindowItem browser = publishBrowser();
+    provider->deliverTargetIcon(400, 40, QStringLiteral("t2"), redIcon());
     settle();
     const QString key = withTarget(browser, tab("t2", "Two")).switchID();
     ASSERT_TRUE(controller().targetIcons().contains(key));
