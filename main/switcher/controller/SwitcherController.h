@@ -252,9 +252,10 @@ private:
     // The History tile's icon and label, from one look-up of its place.
     HistoryFace historyFace();
 
-    // Search helpers. The searchable rows with their fields in folded form are kept
-    // until something they are built from (the window list, the snapshots, the
-    // history, the session and its removals) changes.
+    // Search helpers. A session's search index is kept until something it is built
+    // from (the window list, the snapshots, the history, the session and its removals)
+    // changes; each window's own rows are kept while its listing and snapshot stay.
+
     // A row's folded fields, one per line, with the characters they hold as bits (a
     // character's code modulo 64): a row without some bit of the terms cannot match.
     struct FoldedFields {
@@ -322,6 +323,7 @@ private:
     void forgetSnapshotDerivedState(uint32_t window);
     // Whether two listings of a window agree in every field of a window row.
     static bool sameListing(const WindowItem& a, const WindowItem& b);
+    // The listed places that the history names, newest first, at most `limit`.
     Rows resolvedPlaces(int limit) const;
     void leaveSearch();
     void refreshSearching();
