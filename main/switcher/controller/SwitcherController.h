@@ -353,7 +353,8 @@ private:
     // Platform helpers.
     static void activateApplication(pid_t pid);
     static void beep();
-    bool isRemoved(const WindowItem& row) const { return isRemoved(row, row.switchID()); }
+    // The identity is made only when some row was dropped by it.
+    bool isRemoved(const WindowItem& row) const { return isRemoved(row, dropped_.isEmpty() ? QString() : row.switchID()); }
     bool isRemoved(const WindowItem& row, const QString& id) const;
 
     std::shared_ptr<Anchor> anchor_;
