@@ -212,8 +212,11 @@ void SwitcherPanel::finishPresentation(bool wasVisible)
     gridView->update();
     if (!wasVisible) {
         gridView->resetHover();
-        window_->show();
+        // Raised while still hidden: showing ends with a round trip that takes both
+        // requests to the server, so the panel is mapped on top at once instead of after
+        // the rest of the session's start.
         window_->raise();
+        window_->show();
     }
     updateQuitConfirmation();
     gridView->announceSelection(!wasVisible);
