@@ -83,12 +83,17 @@ platform::Screen SwitcherPanel::screenWithMouse()
         return {};
     const platform::Screens& screens = platform::Screens::shared();
     const QList<platform::Screen> all = screens.screens();
+    const std::optional<platform::Screen> main = screens.mainScreen();
+    // A lone screen that is also the main one is the answer wherever the pointer is;
+    // asking the window system for the pointer is a round trip on the way to the panel.
+    if (all.size() == 1 && (!main || *main == all.first()))
+        return all.first();
     const QPointF mouse = screens.mouseLocation();
     for (const platform::Screen& screen : all) {
         if (containsMouse(screen.frame, mouse))
             return screen;
     }
-    if (const std::optional<platform::Screen> main = screens.mainScreen())
+    if (main)
         return *main;
     return all.isEmpty() ? platform::Screen{} : all.first();
 }
