@@ -208,23 +208,38 @@ void HotkeyTap::setKeepOpen(bool keepOpen)
 
 void HotkeyTap::setActive(bool active, SessionNumber session)
 {
-    std::unique_lock guard(lock_);
-    if (!active) {
+    if (active) {
+        claimSession(markActive(session));
+        return;
+    }
+    {
+        std::lock_guard guard(lock_);
         if (session == session_) {
             active_ = false;
             sessionLatched_ = false;
         }
-        guard.unlock();
-        publishClaim();
-        return;
     }
-    const bool wasActive = active_;
+    publishClaim();
+}
+
+bool HotkeyTap::markActive(SessionNumber session)
+{
+    std::lock_guard guard(lock_);
+    const bool began = !active_;
     active_ = true;
     session_ = session;
-    const auto runLoop = tapRunLoop_;
-    guard.unlock();
+    return began;
+}
+
+void HotkeyTap::claimSession(bool began)
+{
     publishClaim();
-    if (wasActive || !runLoop)
+    std::shared_ptr<platform::RunLoopThread> runLoop;
+    {
+        std::lock_guard guard(lock_);
+        runLoop = tapRunLoop_;
+    }
+    if (!began || !runLoop)
         return;
     // Each new session puts a fresh priority tap at the head of its level, after
     // the event at hand has been answered.

@@ -108,6 +108,10 @@ private:
     static platform::KeyClaim claimFor(const Snapshot& state);
     // Hands the current claim to the tap host on the tap thread.
     void publishClaim();
+    // Notes a session as running; true when it was not running before.
+    bool markActive(SessionNumber session);
+    // Claims what the running session needs; a session that just began also gets its priority tap.
+    void claimSession(bool began);
     // Logs a refused claim once; the host tries the refused keys again at the next change.
     void noteClaim(bool held);
 

@@ -208,12 +208,15 @@ Verdict HotkeyTap::trigger(const KeyEvent& event, const std::optional<Match>& fo
         sessionModifiers_ = found->binding.rawFlags & ~shift;
     }
     const SessionNumber session = state.active ? state.session : state.session + 1;
-    setActive(true, session);
+    const bool began = markActive(session);
     swallowedKeyUps_.insert(event.key);
     if (state.active && event.key == Key::space)
         send(Action(Kind::spaceRow));
     else
         send(Action::tab(found ? found->backward : bool(event.flags & shift), event.key == Key::tab, session));
+    // Claiming the whole keyboard waits for the server's answer; the action goes first.
+    // The press is answered only after the claim, so no key slips past it.
+    claimSession(began);
     return Verdict::swallow;
 }
 

@@ -4,6 +4,8 @@
 
 #include "platform/x11/KeyCodes.h"
 #include "platform/x11/X11TapHost.h"
+#include "platform/x11/XcbXkb.h"
+#include "platform/x11/XkbSetup.h"
 
 #include <xcb/xtest.h>
 
@@ -51,6 +53,20 @@ bool swapModifierRows(platform::x11::Connection& connection, int first, int seco
     XReply<xcb_set_modifier_mapping_reply_t> set(
         xcb_set_modifier_mapping_reply(c, xcb_set_modifier_mapping(c, uint8_t(perRow), codes), nullptr));
     return set && set->status == XCB_MAPPING_STATUS_SUCCESS;
+}
+
+// Sets the server's key-repeat delay and interval, as a keyboard settings tool would.
+bool setKeyRepeat(platform::x11::Connection& connection, uint16_t delayMs, uint16_t intervalMs)
+{
+    if (!platform::x11::XkbSetup::useExtension(connection))
+        return false;
+    const uint8_t perKeyRepeat[32] = {};
+    xcb_connection_t* c = connection.xcb();
+    XReply<xcb_generic_error_t> error(xcb_request_check(
+        c, xcb_xkb_set_controls_checked(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        XCB_XKB_BOOL_CTRL_REPEAT_KEYS, delayMs, intervalMs, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0, 0, 0, 0, perKeyRepeat)));
+    return !error;
 }
 
 const KeyClaim commandTab{{KeyChord{kTab, Flag::command}, KeyChord{kTab, Flag::command | Flag::shift}}, false};
@@ -250,6 +266,19 @@ TEST_F(X11TapHostTest, HeldKeysAndTheRepeatRateComeFromTheServer)
     const platform::KeyRepeatRate rate = host_->keyRepeat();
     EXPECT_GT(rate.delay, 0);
     EXPECT_GT(rate.interval, 0);
+}
+
+TEST_F(X11TapHostTest, AChangedRepeatRateIsFollowed)
+{
+    ASSERT_TRUE(startTap(passAll, commandTab));
+    ASSERT_TRUE(setKeyRepeat(connection(), 310, 45));
+    // The tap hears of the change before a modifier pressed after it.
+    desktop().press(x(kShift));
+    ASSERT_TRUE(recorder_->waitFor(keyEvent(EventType::flagsChanged, kShift, Flag::shift), VirtualDesktop::kWait));
+    desktop().release(x(kShift));
+    const platform::KeyRepeatRate rate = host_->keyRepeat();
+    EXPECT_DOUBLE_EQ(rate.delay, 0.310);
+    EXPECT_DOUBLE_EQ(rate.interval, 0.045);
 }
 
 TEST_F(X11TapHostTest, AChangedModifierMapIsFollowedAndTheChordsAreGrabbedAgain)

@@ -51,7 +51,12 @@ bool X11KeyboardState::isKeyDown(int64_t virtualKey) const
 KeyRepeatRate X11KeyboardState::keyRepeat() const
 {
     std::lock_guard guard(lock_);
-    xcb_connection_t* c = connection_->xcb();
+    return readKeyRepeat(*connection_);
+}
+
+KeyRepeatRate X11KeyboardState::readKeyRepeat(Connection& connection)
+{
+    xcb_connection_t* c = connection.xcb();
     XReply<xcb_xkb_get_controls_reply_t> controls(
         xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
     if (!controls)

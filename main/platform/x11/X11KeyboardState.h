@@ -21,6 +21,8 @@ public:
     bool isKeyDown(int64_t virtualKey) const;
     // The server's auto-repeat delay and interval.
     KeyRepeatRate keyRepeat() const;
+    // The same, asked on any connection that uses the keyboard extension.
+    static KeyRepeatRate readKeyRepeat(Connection& connection);
     // After the server's modifier map changed.
     void rereadModifierMap();
 

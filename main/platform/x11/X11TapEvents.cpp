@@ -48,6 +48,7 @@ std::unique_ptr<X11TapEvents> X11TapEvents::attach(Connection& connection)
     XkbSetup::detectAutoRepeat(connection);
     XkbSetup::watchState(connection);
     XkbSetup::watchKeymap(connection);
+    XkbSetup::watchRepeat(connection);
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection.xcb(), &xcb_xkb_id);
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection.xcb(), &xcb_input_id);
     if (!xkb || !xkb->present || !xinput || !xinput->present)
@@ -112,6 +113,14 @@ bool X11TapEvents::isKeymapChange(const xcb_generic_event_t& event) const
         return false;
     const uint8_t type = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event).xkbType;
     return type == XCB_XKB_NEW_KEYBOARD_NOTIFY || type == XCB_XKB_MAP_NOTIFY;
+}
+
+bool X11TapEvents::isRepeatChange(const xcb_generic_event_t& event) const
+{
+    if (eventCode(event) != xkbEvent_)
+        return false;
+    const auto& controls = reinterpret_cast<const xcb_xkb_controls_notify_event_t&>(event);
+    return controls.xkbType == XCB_XKB_CONTROLS_NOTIFY && (controls.changedControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS);
 }
 
 void X11TapEvents::rereadKeymap()

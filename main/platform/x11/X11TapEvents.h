@@ -34,6 +34,8 @@ public:
     void forgetPress(int64_t virtualKey);
     // Whether the keyboard's layout or modifier map changed (core or keyboard-extension notice).
     bool isKeymapChange(const xcb_generic_event_t& event) const;
+    // Whether the key-repeat delay or interval changed.
+    bool isRepeatChange(const xcb_generic_event_t& event) const;
     // Reads the modifier map and the layout's characters again.
     void rereadKeymap();
     const ModifierMap& modifierMap() const { return map_; }

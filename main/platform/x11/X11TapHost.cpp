@@ -64,6 +64,7 @@ bool X11TapHost::attach(const std::shared_ptr<RunLoopThread>& runLoop)
     if (!tap->watch)
         return false;
     tapConnection_ = std::move(tap);
+    rememberKeyRepeat();
     readEventsLater();
     return true;
 }
@@ -124,6 +125,13 @@ void X11TapHost::followKeymap()
         updateGrabs();
 }
 
+void X11TapHost::rememberKeyRepeat()
+{
+    const KeyRepeatRate rate = X11KeyboardState::readKeyRepeat(*tapConnection_->connection);
+    std::lock_guard guard(lock_);
+    keyRepeat_ = rate;
+}
+
 void X11TapHost::readEventsLater()
 {
     std::shared_ptr<RunLoopThread> runLoop;
@@ -155,6 +163,10 @@ void X11TapHost::handle(const xcb_generic_event_t& event)
         followKeymap();
         return;
     }
+    if (events.isRepeatChange(event)) {
+        rememberKeyRepeat();
+        return;
+    }
     if (const auto key = events.key(event)) {
         const Verdict verdict = key->event ? chains_.deliver(*key->event) : Verdict::pass;
         if (verdict == Verdict::pass && key->event && key->event->type == EventType::keyDown)
@@ -177,6 +189,11 @@ bool X11TapHost::isKeyDown(int64_t key) const { return keyboard_ && keyboard_->i
 
 KeyRepeatRate X11TapHost::keyRepeat() const
 {
+    {
+        std::lock_guard guard(lock_);
+        if (keyRepeat_)
+            return *keyRepeat_;
+    }
     return keyboard_ ? keyboard_->keyRepeat() : KeyRepeatRate{};
 }
 

@@ -56,6 +56,8 @@ private:
     bool updateGrabs();
     // A new layout or modifier map: reads it again and grabs the claimed chords anew.
     void followKeymap();
+    // Keeps the repeat delay and interval as the server has them now; tap thread only.
+    void rememberKeyRepeat();
 
     QByteArray display_;
     std::unique_ptr<X11KeyboardState> keyboard_;
@@ -63,6 +65,8 @@ private:
     TapChains chains_;
     mutable std::mutex lock_;
     std::shared_ptr<RunLoopThread> runLoop_;
+    // Followed on the tap connection, so asking for it costs no round trip; absent until then.
+    std::optional<KeyRepeatRate> keyRepeat_;
 
     // Tap thread only.
     std::unique_ptr<TapConnection> tapConnection_;

@@ -42,4 +42,13 @@ void watchKeymap(Connection& connection)
     xcb_xkb_select_events_aux(connection.xcb(), XCB_XKB_ID_USE_CORE_KBD, events, 0, 0, mapParts, mapParts, &selection);
 }
 
+void watchRepeat(Connection& connection)
+{
+    const uint16_t events = XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY;
+    xcb_xkb_select_events_details_t selection{};
+    selection.affectCtrls = XCB_XKB_BOOL_CTRL_REPEAT_KEYS;
+    selection.ctrlDetails = XCB_XKB_BOOL_CTRL_REPEAT_KEYS;
+    xcb_xkb_select_events_aux(connection.xcb(), XCB_XKB_ID_USE_CORE_KBD, events, 0, 0, 0, 0, &selection);
+}
+
 } // namespace platform::x11::XkbSetup

@@ -16,6 +16,8 @@ bool detectAutoRepeat(Connection& connection);
 void watchState(Connection& connection);
 // Asks for changes of the keyboard's layout, modifier map or device.
 void watchKeymap(Connection& connection);
+// Asks for changes of the key-repeat delay and interval.
+void watchRepeat(Connection& connection);
 
 } // namespace XkbSetup
 
