@@ -33,6 +33,9 @@ const QString spaceChangedDebug = QStringLiteral("active Space changed; rescanni
 
 // The system announces the change before the new trust state reads back.
 constexpr platform::Seconds accessibilityRecheckDelay = 0.5;
+// How long quitting waits for the window store's latest list; a store stuck in a slow
+// read must not keep the program from ending.
+constexpr platform::Seconds quitListWait = 1.0;
 
 QString trueOrFalse(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -187,7 +190,12 @@ void AppDelegate::accessibilityChanged()
 
 void AppDelegate::applicationWillTerminate()
 {
-    services_.recencyStore.flush();
+    // A switch made just before the quit may not have been published yet: the store may not
+    // have run the commit, or the application's activation notice may not have come.
+    RecencyStore& recency = services_.recencyStore;
+    if (const auto items = services_.windowStore.currentList(platform::Workspace::shared().frontmostPid(), quitListWait))
+        recency.note(*items);
+    recency.flush();
     removeDatabaseSnapshots();
 }
 

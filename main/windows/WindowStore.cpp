@@ -400,6 +400,38 @@ void WindowStore::publish()
 void WindowStore::deliverPublication()
 {
     publishScheduled_ = false;
+    platform::Dispatcher::shared().main().async([this, items = visibleItems()] {
+        if (onChange)
+            onChange(items);
+    });
+}
+
+std::optional<QList<WindowItem>> WindowStore::currentList(pid_t frontPid, platform::Seconds wait)
+{
+    if (!runLoop_)
+        return std::nullopt;
+    // Shared with the store's thread, which may still answer after the caller gave up.
+    struct Answer {
+        std::unique_ptr<platform::Semaphore> ready;
+        QList<WindowItem> items;
+    };
+    auto answer = std::make_shared<Answer>(Answer{platform::Dispatcher::shared().semaphore(0), {}});
+    post([this, answer, frontPid] {
+        // The window the user chose moments ago keeps the front its activation is taking.
+        if (!pendingActivation_ || now() > pendingActivation_->until) {
+            frontPid_ = frontPid;
+            bumpFocusedWindow(frontPid);
+        }
+        answer->items = visibleItems();
+        answer->ready->signal();
+    });
+    if (!answer->ready->wait(wait))
+        return std::nullopt;
+    return answer->items;
+}
+
+QList<WindowItem> WindowStore::visibleItems() const
+{
     QList<WindowItem> items;
     items.reserve(mru_.size());
     for (uint32_t id : std::as_const(mru_)) {
@@ -418,8 +450,5 @@ void WindowStore::deliverPublication()
         item.element = record->element;
         item.isOffSpace = record->offSpace;
     }
-    platform::Dispatcher::shared().main().async([this, items = std::move(items)] {
-        if (onChange)
-            onChange(items);
-    });
+    return items;
 }

@@ -42,6 +42,12 @@ public:
     // Checks a published list against the window server and the applications, off the
     // store's thread; what it repairs arrives as a later publication.
     void validate(const QList<WindowItem>& items, const QList<pid_t>& pids);
+    // The list a publication would carry once every operation posted before this call has
+    // run and the application in front now has been brought forward as its activation
+    // notice would (unless a window the user just chose is still taking the front). Waited
+    // for on the caller's thread; absent when the store has not started or does not answer
+    // within `wait`.
+    std::optional<QList<WindowItem>> currentList(pid_t frontPid, platform::Seconds wait);
 
     // The first restore window: new windows are ranked against the saved order.
     static constexpr platform::Seconds restoreWindow = 20;
@@ -98,6 +104,8 @@ private:
                             pid_t observerPid);
     void publish();
     void deliverPublication();
+    // The windows a publication lists: known, not minimized, of a watched and shown application.
+    QList<WindowItem> visibleItems() const;
 
     // Windows on other Spaces and list validation.
     void discoverOtherSpaces(std::optional<pid_t> only);

@@ -11,7 +11,7 @@ using platform::x11::ClientInfo;
 
 namespace {
 
-constexpr int64_t kTab = 48, kCommand = 55;
+constexpr int64_t kTab = 48, kEscape = 53, kCommand = 55;
 // How long the first press of the shortcut may take to show the panel.
 constexpr double kFirstPanelWait = 0.25;
 
@@ -42,7 +42,9 @@ protected:
 
     // Holds Super and presses Tab until the panel shows; Super stays down. A press made
     // before the program has taken its shortcut reaches the terminal in front and is
-    // lost: Super is let go and the press made again, after a longer wait each time.
+    // lost: the press is made again, after a longer wait each time. A session the program
+    // did open but has not shown yet is cancelled with Escape first, so that letting go of
+    // Super switches nothing.
     bool openSwitcher(pid_t program)
     {
         const Deadline deadline(VirtualDesktop::kWait);
@@ -52,6 +54,8 @@ protected:
             desktop().release(x(kTab));
             if (desktop().waitUntil([&] { return panelShown(program); }, wait))
                 return true;
+            desktop().press(x(kEscape));
+            desktop().release(x(kEscape));
             desktop().release(x(kCommand));
         }
         return false;

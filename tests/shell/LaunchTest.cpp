@@ -183,6 +183,52 @@ TEST_F(LaunchTest, QuitWritesAPendingRecencySaveAndRemovesTheSnapshots)
 
 namespace {
 
+struct QuitAfterSwitchCase {
+    const char* name;
+    // Committing a window hands it to the store; committing an application only activates it.
+    bool windowChosen;
+    // The desktop has brought the viewer to the front; its notices are not handled yet.
+    bool raised;
+};
+
+class QuitAfterSwitchTest : public LaunchTest, public ::testing::WithParamInterface<QuitAfterSwitchCase> {};
+
+} // namespace
+
+TEST_P(QuitAfterSwitchTest, TheOrderWrittenAtQuitHasTheViewerFirst)
+{
+    const QuitAfterSwitchCase& c = GetParam();
+    launchApp(100, "com.example.Editor");
+    desktop().openWindow(100, 10, {.title = "notes.txt"});
+    launchApp(200, "com.example.Viewer");
+    desktop().openWindow(200, 20, {.title = "photo.png"});
+    desktop().setFrontmost(100, false);
+    desktop().focus(10, false);
+    launchDelegate();
+    settle();
+    ASSERT_EQ(publishedWindows().first(), 10u);
+
+    if (c.windowChosen)
+        windowStore().noteActivated(20);
+    if (c.raised) {
+        desktop().setFrontmost(200);
+        desktop().focus(20);
+    }
+    delegate().applicationWillTerminate();
+
+    const RecencyOrder saved = RecencyStore(recencyStore().filePath()).load();
+    ASSERT_EQ(saved.entries.size(), 2);
+    EXPECT_EQ(saved.entries.first().windowID, 20u) << "the switch is part of the order written at quit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuitAfterSwitchTest,
+                         ::testing::Values(QuitAfterSwitchCase{"WindowChosenAndRaised", true, true},
+                                           QuitAfterSwitchCase{"WindowChosenNotYetRaised", true, false},
+                                           QuitAfterSwitchCase{"ApplicationChosenAndRaised", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
 struct OnboardingCase {
     const char* name;
     bool trusted;
