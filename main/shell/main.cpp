@@ -12,6 +12,7 @@
 #include "platform/screens/QtScreens.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11AccessibilityBroadcast.h"
 #include "platform/x11/X11Sound.h"
 #include "platform/x11/X11TapHost.h"
 #include "windows/Log.h"
@@ -75,6 +76,9 @@ int main(int argc, char** argv)
     platform::Announcer::install(&announcer);
     platform::x11::X11Sound sound;
     platform::Sound::install(&sound);
+    // Turning the desktop's accessibility switch on grants the permission while running.
+    platform::x11::X11AccessibilityBroadcast accessibilityBroadcast;
+    platform::AccessibilityBroadcast::install(&accessibilityBroadcast);
     // Tabs and places inside browsers are not read yet: the switcher offers windows only.
     WindowOnlyNavigationActions navigation;
     BrowserNavigationActions::install(&navigation);

@@ -2,6 +2,10 @@
 
 #include "platform/x11/AccessibilityBus.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11AccessibilityBroadcast.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 using namespace platform::x11;
 
@@ -16,4 +20,21 @@ TEST_F(AccessibilityBusTest, GrantingTurnsTheAccessibilityBusOn)
     EXPECT_FALSE(ax.isTrusted(true));
     EXPECT_EQ(AccessibilityBus::isEnabled(), true);
     EXPECT_TRUE(ax.isTrusted(false));
+}
+
+TEST_F(AccessibilityBusTest, TurningTheSwitchOnIsAnnounced)
+{
+    ASSERT_TRUE(desktop().startSessionBus());
+    ASSERT_EQ(AccessibilityBus::isEnabled(), false);
+    X11AccessibilityBroadcast broadcast;
+    QEventLoop loop;
+    int announcements = 0;
+    broadcast.observe([&] {
+        ++announcements;
+        loop.quit();
+    });
+    ASSERT_TRUE(AccessibilityBus::enable());
+    QTimer::singleShot(int(VirtualDesktop::kWait * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(announcements, 1);
 }
