@@ -10,15 +10,11 @@ namespace platform::x11::AccessibilityBus {
 namespace {
 // A bus that has not answered by then is taken as absent; D-Bus would wait 25 s.
 constexpr int kTimeoutMs = 250;
-const QString kService = QStringLiteral("org.a11y.Bus");
-const QString kPath = QStringLiteral("/org/a11y/bus");
-const QString kStatus = QStringLiteral("org.a11y.Status");
 const QString kEnabled = QStringLiteral("IsEnabled");
 
 QDBusMessage callProperties(const QString& method, const QVariantList& arguments)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath,
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, properties, method);
     message.setArguments(arguments);
     return QDBusConnection::sessionBus().call(message, QDBus::Block, kTimeoutMs);
 }
@@ -28,7 +24,7 @@ std::optional<bool> isEnabled()
 {
     if (!QDBusConnection::sessionBus().isConnected())
         return std::nullopt;
-    QDBusReply<QDBusVariant> reply = callProperties(QStringLiteral("Get"), {kStatus, kEnabled});
+    QDBusReply<QDBusVariant> reply = callProperties(QStringLiteral("Get"), {status, kEnabled});
     if (!reply.isValid() || reply.value().variant().typeId() != QMetaType::Bool)
         return std::nullopt;
     return reply.value().variant().toBool();
@@ -39,7 +35,7 @@ bool enable()
     if (!QDBusConnection::sessionBus().isConnected())
         return false;
     QDBusReply<void> reply =
-        callProperties(QStringLiteral("Set"), {kStatus, kEnabled, QVariant::fromValue(QDBusVariant(true))});
+        callProperties(QStringLiteral("Set"), {status, kEnabled, QVariant::fromValue(QDBusVariant(true))});
     return reply.isValid();
 }
 

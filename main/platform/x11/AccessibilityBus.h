@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 
 namespace platform::x11 {
@@ -7,6 +9,12 @@ namespace platform::x11 {
 // The desktop's accessibility bus and its switch (org.a11y.Status.IsEnabled), which stands
 // for the accessibility permission: turning it on is granting it.
 namespace AccessibilityBus {
+
+// Where the bus launcher answers, and the interface that holds the switch.
+inline const QString service = QStringLiteral("org.a11y.Bus");
+inline const QString path = QStringLiteral("/org/a11y/bus");
+inline const QString status = QStringLiteral("org.a11y.Status");
+inline const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // Absent when there is no session bus or no accessibility bus on it.
 std::optional<bool> isEnabled();

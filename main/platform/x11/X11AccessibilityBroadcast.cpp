@@ -1,19 +1,14 @@
 #include "platform/x11/X11AccessibilityBroadcast.h"
 
+#include "platform/x11/AccessibilityBus.h"
+
 #include <QDBusConnection>
 
 namespace platform::x11 {
 
-namespace {
-const QString kService = QStringLiteral("org.a11y.Bus");
-const QString kPath = QStringLiteral("/org/a11y/bus");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kStatus = QStringLiteral("org.a11y.Status");
-} // namespace
-
 X11AccessibilityBroadcast::X11AccessibilityBroadcast()
 {
-    QDBusConnection::sessionBus().connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
+    QDBusConnection::sessionBus().connect(AccessibilityBus::service, AccessibilityBus::path, AccessibilityBus::properties, QStringLiteral("PropertiesChanged"), this,
                                           SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
 }
 
@@ -21,7 +16,7 @@ void X11AccessibilityBroadcast::observe(std::function<void()> observer) { observ
 
 void X11AccessibilityBroadcast::propertiesChanged(const QString& interface, const QVariantMap&, const QStringList&)
 {
-    if (interface != kStatus)
+    if (interface != AccessibilityBus::status)
         return;
     for (const auto& observer : std::as_const(observers_))
         observer();
