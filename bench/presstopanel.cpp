@@ -4,13 +4,13 @@
 // windows do). Reported as the median and the 90th percentile over the presses.
 
 #include "desktop/support/KeyReceiver.h"
+#include "desktopdriver/VirtualKeys.h"
 #include "desktop/support/RunningProgram.h"
 #include "desktop/support/TestWindow.h"
 #include "desktop/support/VirtualDesktop.h"
 
 #include "desktopdriver/FloatingWindows.h"
 #include "desktopdriver/XTestKeys.h"
-#include "platform/x11/KeyCodes.h"
 
 #include <QCoreApplication>
 
@@ -28,12 +28,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kPresses = 40;
-constexpr int64_t kTab = 48, kEscape = 53, kCommand = 55;
+using namespace VirtualKeys;
 constexpr auto kPanelWait = std::chrono::seconds(5);
 // An idle process standing for an application; its window names it through _NET_WM_PID.
 const QStringList kApplicationProcess{QStringLiteral("sleep"), QStringLiteral("infinity")};
 
-uint8_t key(int64_t virtualKey) { return *platform::x11::KeyCodes::xKeycode(virtualKey); }
 
 // The desktop, its windows and the program, set up once per window count.
 struct Scene {
@@ -100,11 +99,11 @@ struct Scene {
     std::optional<double> pressToPanel()
     {
         FloatingWindows panels(*x, program->pid());
-        XTestKeys::press(*x, key(kCommand));
+        XTestKeys::press(*x, VirtualKeys::x(kCommand));
         const auto pressed = Clock::now();
-        XTestKeys::press(*x, key(kTab));
+        XTestKeys::press(*x, VirtualKeys::x(kTab));
         const auto mapped = waitFor([&](const xcb_generic_event_t& e) { return panels.isShownBy(e); });
-        XTestKeys::release(*x, key(kTab));
+        XTestKeys::release(*x, VirtualKeys::x(kTab));
         closeSession();
         if (!mapped)
             return std::nullopt;
@@ -114,10 +113,10 @@ struct Scene {
     // Escape with Super still held; Super goes up once the panel is gone, as a person lets go.
     void closeSession()
     {
-        XTestKeys::press(*x, key(kEscape));
-        XTestKeys::release(*x, key(kEscape));
+        XTestKeys::press(*x, VirtualKeys::x(kEscape));
+        XTestKeys::release(*x, VirtualKeys::x(kEscape));
         desktop->waitUntil([&] { return !program->panelShown(*desktop); });
-        XTestKeys::release(*x, key(kCommand));
+        XTestKeys::release(*x, VirtualKeys::x(kCommand));
         while (x->pollEvent()) {
         }
     }

@@ -1,10 +1,10 @@
 #include "desktop/support/Deadline.h"
+#include "desktopdriver/VirtualKeys.h"
 #include "desktop/support/KeyDesktopTest.h"
 
 #include "platform/dispatch/ThreadDispatcher.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/sim/CapturingLog.h"
-#include "platform/x11/KeyCodes.h"
 #include "platform/x11/X11TapHost.h"
 #include "switcher/HotkeyTap.h"
 #include "windows/Log.h"
@@ -13,11 +13,9 @@
 #include <QTimer>
 
 using Kind = HotkeyTapAction::Kind;
-using platform::x11::KeyCodes::xKeycode;
 
 namespace {
-constexpr int64_t kA = 0, kB = 11, kTab = 48, kEscape = 53, kCommand = 55;
-uint8_t x(int64_t virtualKey) { return *xKeycode(virtualKey); }
+using namespace VirtualKeys;
 } // namespace
 
 // The switcher's key taps on a real X server: the shortcut opens a session that

@@ -1,17 +1,16 @@
 #include "desktop/support/DesktopTest.h"
+#include "desktopdriver/VirtualKeys.h"
 #include "desktop/support/KeyReceiver.h"
 #include "desktop/support/RunningProgram.h"
 
-#include "platform/x11/KeyCodes.h"
 #include "windows/RecencyStore.h"
 
 using platform::x11::ClientInfo;
 
 namespace {
 
-constexpr int64_t kCommand = 55;
+using namespace VirtualKeys;
 
-uint8_t x(int64_t virtualKey) { return *platform::x11::KeyCodes::xKeycode(virtualKey); }
 
 } // namespace
 

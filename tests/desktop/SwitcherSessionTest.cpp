@@ -1,4 +1,5 @@
 #include "desktop/support/DesktopTest.h"
+#include "desktopdriver/VirtualKeys.h"
 #include "desktop/support/KeyReceiver.h"
 #include "desktop/support/ProgramAccessibility.h"
 #include "desktop/support/RunningProgram.h"
@@ -6,7 +7,6 @@
 #include "desktopdriver/ScreenChanges.h"
 
 #include "platform/x11/AccessibilityBus.h"
-#include "platform/x11/KeyCodes.h"
 
 #include <algorithm>
 
@@ -15,9 +15,8 @@ using Tiles = QList<ProgramAccessibility::Tile>;
 
 namespace {
 
-constexpr int64_t kA = 0, kB = 11, kW = 13, kTab = 48, kEscape = 53, kCommand = 55, kShift = 56, kLeft = 123, kRight = 124;
+using namespace VirtualKeys;
 
-uint8_t x(int64_t virtualKey) { return *platform::x11::KeyCodes::xKeycode(virtualKey); }
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "desktop/support/KeyDesktopTest.h"
+#include "desktopdriver/VirtualKeys.h"
 #include "desktop/support/TapRecorder.h"
 #include "desktop/support/TestRunLoop.h"
 
-#include "platform/x11/KeyCodes.h"
 #include "platform/x11/X11TapHost.h"
 #include "platform/x11/XcbXkb.h"
 #include "platform/x11/XkbSetup.h"
@@ -15,7 +15,6 @@ using platform::KeyClaim;
 using platform::KeyEvent;
 using platform::TapLocation;
 using platform::Verdict;
-using platform::x11::KeyCodes::xKeycode;
 using platform::x11::X11TapHost;
 using platform::x11::XReply;
 namespace Flag = platform::ModifierFlag;
@@ -25,9 +24,8 @@ namespace {
 // Left mouse down, key down, key up, flags changed.
 constexpr platform::EventMask kKeyMask = 0x1C02;
 
-constexpr int64_t kA = 0, kB = 11, kTab = 48, kEscape = 53, kCommand = 55, kShift = 56, kOption = 58, kControl = 59;
+using namespace VirtualKeys;
 
-uint8_t x(int64_t virtualKey) { return *xKeycode(virtualKey); }
 
 Verdict swallowTab(const KeyEvent& event)
 {

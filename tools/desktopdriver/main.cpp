@@ -8,12 +8,12 @@
 // window is active or another desktop is shown. Exits 0 when all of that happened.
 
 #include "desktopdriver/FloatingWindows.h"
+#include "desktopdriver/VirtualKeys.h"
 #include "desktopdriver/ScreenChanges.h"
 #include "desktopdriver/Screenshot.h"
 #include "desktopdriver/XTestKeys.h"
 
 #include "platform/x11/ClientReader.h"
-#include "platform/x11/KeyCodes.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int64_t kTab = 48, kCommand = 55;
+using namespace VirtualKeys;
 // A freshly started program takes its shortcut a little after its start; until then the
 // press goes to the window in front, and is tried again.
 constexpr auto kProgramReady = std::chrono::seconds(20);
@@ -39,7 +39,6 @@ constexpr auto kPanelDrawn = std::chrono::seconds(5);
 constexpr auto kSwitched = std::chrono::seconds(5);
 const char* const kUsage = "usage: desktopdriver switch PID PNG\n";
 
-uint8_t key(int64_t virtualKey) { return *platform::x11::KeyCodes::xKeycode(virtualKey); }
 
 // Reads events until `seen` accepts one or `until` comes; true when accepted.
 bool waitForEvent(Connection& x, Clock::time_point until, const std::function<bool(const xcb_generic_event_t&)>& seen)
@@ -61,15 +60,15 @@ std::optional<QRect> openSwitcher(Connection& x, FloatingWindows& floating)
 {
     const auto giveUp = Clock::now() + kProgramReady;
     while (Clock::now() < giveUp) {
-        XTestKeys::press(x, key(kCommand));
-        XTestKeys::press(x, key(kTab));
-        XTestKeys::release(x, key(kTab));
+        XTestKeys::press(x, VirtualKeys::x(kCommand));
+        XTestKeys::press(x, VirtualKeys::x(kTab));
+        XTestKeys::release(x, VirtualKeys::x(kTab));
         if (waitForEvent(x, Clock::now() + kPanelPerPress, [&](const xcb_generic_event_t& e) { return floating.isShownBy(e); })) {
             const auto shown = floating.shown();
             if (!shown.isEmpty())
                 return shown.first().frame;
         }
-        XTestKeys::release(x, key(kCommand));
+        XTestKeys::release(x, VirtualKeys::x(kCommand));
     }
     return std::nullopt;
 }
@@ -115,7 +114,7 @@ int switchOnce(pid_t pid, const QString& png)
         waitUntilDrawn(*x, *changes, *frame);
     const QImage screen = Screenshot::grab(*x, QRect(QPoint(0, 0), x->rootSize()));
     const bool saved = !screen.isNull() && screen.save(png, "PNG");
-    XTestKeys::release(*x, key(kCommand));
+    XTestKeys::release(*x, VirtualKeys::x(kCommand));
     std::printf(saved ? "desktopdriver: the open switcher is pictured in %s\n" : "desktopdriver: could not save %s\n",
                 qPrintable(png));
 

@@ -1,11 +1,11 @@
 #include "desktop/support/RunningProgram.h"
+#include "desktopdriver/VirtualKeys.h"
 
 #include "desktop/support/Deadline.h"
 #include "desktop/support/KeyReceiver.h"
 #include "desktop/support/VirtualDesktop.h"
 
 #include "desktopdriver/FloatingWindows.h"
-#include "platform/x11/KeyCodes.h"
 
 #include <QDir>
 
@@ -16,7 +16,7 @@ const QString kConfig = QStringLiteral("/.config");
 const QString kData = QStringLiteral("/.local/share");
 const QString kCache = QStringLiteral("/.cache");
 const QString kRuntime = QStringLiteral("/runtime");
-constexpr int64_t kTab = 48, kCommand = 55;
+using namespace VirtualKeys;
 const QString kNoSessionBus = QStringLiteral("unix:path=%1/no-session-bus");
 } // namespace
 
@@ -61,8 +61,7 @@ bool RunningProgram::panelShown(VirtualDesktop& desktop) const
 
 bool RunningProgram::openSwitcher(VirtualDesktop& desktop, KeyReceiver& front) const
 {
-    using platform::x11::KeyCodes::xKeycode;
-    const uint8_t super = *xKeycode(kCommand), tab = *xKeycode(kTab);
+        const uint8_t super = x(kCommand), tab = x(kTab);
     const KeyReceiver::Key tabInFront{true, tab, XCB_MOD_MASK_4};
     desktop.wakeOn(front.fd());
     const Deadline deadline(VirtualDesktop::kWait);
