@@ -1,7 +1,9 @@
 // The time from a Super+Tab press, typed through XTest, to the switcher panel being mapped
 // on a private X server (Xvfb + openbox), with 10 and with 100 windows open, each of its
 // own application (a window carrying the process id of an idle process, as applications'
-// windows do). Reported as the median and the 90th percentile over the presses.
+// windows do). Reported as the median and the 90th percentile over the presses, with the
+// presses at a person's pace and right after one another, next to the time the server
+// alone takes to map a window of the panel's size there.
 
 #include "desktop/support/KeyReceiver.h"
 #include "desktopdriver/VirtualKeys.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <poll.h>
+#include <thread>
 
 using platform::x11::Connection;
 using Clock = std::chrono::steady_clock;
@@ -28,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kPresses = 40;
+// A person opens the switcher again a few tenths of a second after the last switch at the
+// quickest. Presses right after the last session also meet what is still done for it.
+constexpr auto kPersonsPace = std::chrono::milliseconds(300);
 using namespace VirtualKeys;
 constexpr auto kPanelWait = std::chrono::seconds(5);
 // An idle process standing for an application; its window names it through _NET_WM_PID.
@@ -95,19 +101,46 @@ struct Scene {
         }
     }
 
-    // One press of Tab with Super held: the seconds until the panel was mapped.
-    std::optional<double> pressToPanel()
+    // One press of Tab with Super held: the seconds until the panel was mapped, and where it is.
+    std::optional<std::pair<double, QRect>> pressToPanel()
     {
         FloatingWindows panels(*x, program->pid());
         XTestKeys::press(*x, VirtualKeys::x(kCommand));
         const auto pressed = Clock::now();
         XTestKeys::press(*x, VirtualKeys::x(kTab));
-        const auto mapped = waitFor([&](const xcb_generic_event_t& e) { return panels.isShownBy(e); });
+        xcb_window_t panel = XCB_WINDOW_NONE;
+        const auto mapped = waitFor([&](const xcb_generic_event_t& e) {
+            if (!panels.isShownBy(e))
+                return false;
+            panel = reinterpret_cast<const xcb_map_notify_event_t&>(e).window;
+            return true;
+        });
+        const QList<FloatingWindows::Shown> shown = panels.shown();
         XTestKeys::release(*x, VirtualKeys::x(kTab));
         closeSession();
-        if (!mapped)
+        const auto frame = std::find_if(shown.begin(), shown.end(), [&](const auto& w) { return w.id == panel; });
+        if (!mapped || frame == shown.end())
             return std::nullopt;
-        return std::chrono::duration<double>(*mapped - pressed).count();
+        return std::pair{std::chrono::duration<double>(*mapped - pressed).count(), frame->frame};
+    }
+
+    // The seconds the server takes to map a plain window bypassing the window manager at `frame`.
+    double serverMapTime(const QRect& frame)
+    {
+        xcb_connection_t* c = x->xcb();
+        const xcb_window_t window = xcb_generate_id(c);
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x->root(), int16_t(frame.x()), int16_t(frame.y()),
+                          uint16_t(frame.width()), uint16_t(frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        x->sync();
+        const auto started = Clock::now();
+        xcb_map_window(c, window);
+        x->sync();
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        xcb_destroy_window(c, window);
+        x->sync();
+        return seconds;
     }
 
     // Escape with Super still held; Super goes up once the panel is gone, as a person lets go.
@@ -117,6 +150,13 @@ struct Scene {
         XTestKeys::release(*x, VirtualKeys::x(kEscape));
         desktop->waitUntil([&] { return !program->panelShown(*desktop); });
         XTestKeys::release(*x, VirtualKeys::x(kCommand));
+        while (x->pollEvent()) {
+        }
+    }
+
+    void wait(std::chrono::milliseconds pause)
+    {
+        std::this_thread::sleep_for(pause);
         while (x->pollEvent()) {
         }
     }
@@ -132,30 +172,48 @@ double percentile(std::vector<double> values, double fraction)
 void pressToPanel(benchmark::State& state)
 {
     const int windows = int(state.range(0));
+    const std::chrono::milliseconds pause(state.range(1));
     auto scene = Scene::make(windows);
     if (!scene) {
         state.SkipWithError("the desktop, its windows or the program did not come up");
         return;
     }
     for (auto _ : state) {
-        std::vector<double> times;
+        std::vector<double> times, serverTimes;
         for (int i = 0; i < kPresses; ++i) {
-            if (const auto seconds = scene->pressToPanel())
-                times.push_back(*seconds);
+            scene->wait(pause);
+            const auto press = scene->pressToPanel();
+            if (!press)
+                break;
+            times.push_back(press->first);
+            scene->wait(pause);
+            serverTimes.push_back(scene->serverMapTime(press->second));
         }
         if (times.size() != size_t(kPresses)) {
             state.SkipWithError("a press did not show the panel");
             return;
         }
         const double median = percentile(times, 0.5), p90 = percentile(times, 0.9);
+        const double serverMedian = percentile(serverTimes, 0.5);
         state.SetIterationTime(median);
         state.counters["median_ms"] = median * 1000;
         state.counters["p90_ms"] = p90 * 1000;
-        std::printf("press to panel, %d windows: median %.2f ms, 90th percentile %.2f ms over %d presses\n", windows,
-                    median * 1000, p90 * 1000, kPresses);
+        state.counters["server_map_ms"] = serverMedian * 1000;
+        const QByteArray pace = pause.count() ? QByteArray::number(qint64(pause.count())) + " ms after the last session"
+                                              : QByteArray("right after the last session");
+        std::printf("press to panel, %d windows, presses %s: median %.2f ms, 90th percentile %.2f ms over %d presses; "
+                    "the server alone maps a window of the panel's size in %.2f ms (median)\n",
+                    windows, pace.constData(), median * 1000, p90 * 1000, kPresses, serverMedian * 1000);
     }
 }
-BENCHMARK(pressToPanel)->Arg(10)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(pressToPanel)
+    ->Args({10, kPersonsPace.count()})
+    ->Args({100, kPersonsPace.count()})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

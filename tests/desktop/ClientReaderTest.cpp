@@ -153,3 +153,30 @@ TEST_F(ClientReaderTest, AClientWithoutAPidPropertyIsKnownByTheServer)
     EXPECT_EQ(reader.pid(found->window).value, eyes->pid());
     EXPECT_EQ(reader.describe({found->window}).value(0).pid, eyes->pid());
 }
+
+TEST_F(ClientReaderTest, WindowsOfAProcessAreOnlyItsOwnInTheOrderAsked)
+{
+    auto eyes = desktop().launch({"xeyes"});
+    ASSERT_TRUE(eyes);
+    ASSERT_TRUE(desktop().waitForClientNamed("xeyes"));
+    const uint32_t self = uint32_t(getpid());
+    auto first = managedWindow({.title = "first", .pid = self});
+    auto other = managedWindow({.title = "another process's", .pid = self + 1});
+    auto second = managedWindow({.title = "second", .pid = self});
+    ASSERT_TRUE(first && other && second);
+    ASSERT_TRUE(desktop().waitUntil([&] { return desktop().activeWindow() == second->id(); }));
+
+    ClientReader reader(connection());
+    const auto ids = [](const QList<ClientInfo>& windows) {
+        QList<xcb_window_t> result;
+        for (const ClientInfo& w : windows)
+            result.append(w.window);
+        return result;
+    };
+    EXPECT_EQ(ids(reader.windowsOf(pid_t(self), ClientReader::Order::mapped)), (QList<xcb_window_t>{first->id(), second->id()}));
+    EXPECT_EQ(ids(reader.windowsOf(pid_t(self), ClientReader::Order::frontToBack)), (QList<xcb_window_t>{second->id(), first->id()}));
+    // A client without a pid property is still found as its process's.
+    const QList<ClientInfo> eyesWindows = reader.windowsOf(eyes->pid(), ClientReader::Order::mapped);
+    ASSERT_EQ(eyesWindows.size(), 1);
+    EXPECT_EQ(eyesWindows.first().title, QStringLiteral("xeyes"));
+}

@@ -5,6 +5,7 @@
 
 #include <xcb/res.h>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace platform::x11 {
@@ -445,6 +446,43 @@ QList<ClientInfo> ClientReader::describe(const QList<xcb_window_t>& windows)
     for (auto& [info, cookie] : unnamed)
         info->pid = ownerPid(c_, cookie);
     return result;
+}
+
+QList<xcb_window_t> ClientReader::madeBy(const QList<xcb_window_t>& windows, pid_t pid)
+{
+    Requests r{c_};
+    QList<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t window : windows)
+        cookies.append(r.ask(window, c_.ewmh()->_NET_WM_PID));
+    QList<std::optional<pid_t>> owners(windows.size());
+    QList<std::pair<qsizetype, xcb_res_query_client_ids_cookie_t>> unnamed;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        const XRead<uint32_t> raw = r.cardinal(cookies[i]);
+        if (raw.ok())
+            owners[i] = pid_t(*raw.value);
+        else if (raw.status == XStatus::noValue)
+            unnamed.append({i, askOwner(c_, windows[i])});
+    }
+    for (const auto& [i, cookie] : unnamed)
+        owners[i] = ownerPid(c_, cookie);
+    QList<xcb_window_t> made;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (owners[i] == pid)
+            made.append(windows[i]);
+    }
+    return made;
+}
+
+QList<ClientInfo> ClientReader::windowsOf(pid_t pid, Order order)
+{
+    QList<xcb_window_t> ids = (order == Order::frontToBack ? clientListStacking() : clientList())
+                                  .value.value_or(QList<xcb_window_t>{});
+    if (order == Order::frontToBack)
+        std::reverse(ids.begin(), ids.end());
+    QList<ClientInfo> windows = describe(madeBy(ids, pid));
+    windows.removeIf([pid](const ClientInfo& w) { return !w.exists || w.pid != pid; });
+    return windows;
 }
 
 } // namespace platform::x11

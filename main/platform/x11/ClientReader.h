@@ -41,10 +41,18 @@ public:
     // All of the above but the icon, for every window, in the order given.
     QList<ClientInfo> describe(const QList<xcb_window_t>& windows);
 
+    enum class Order { frontToBack, mapped };
+    // The managed windows process `pid` made, described. Only the process's own windows are
+    // described: with many applications, asking every window's every property for each of
+    // them would keep the server busy.
+    QList<ClientInfo> windowsOf(pid_t pid, Order order);
+
 private:
     struct Cookies;
     Cookies request(xcb_window_t window);
     ClientInfo collect(xcb_window_t window, const Cookies& cookies);
+    // The windows among `windows` that process `pid` made, in the order given.
+    QList<xcb_window_t> madeBy(const QList<xcb_window_t>& windows, pid_t pid);
 
     Connection& c_;
 };

@@ -37,19 +37,6 @@ bool processExists(pid_t pid)
     return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 }
 
-// The process's managed windows; front to back when `frontToBack`, else in the order managed.
-QList<ClientInfo> windowsOf(Connection& c, pid_t pid, bool frontToBack)
-{
-    ClientReader reader(c);
-    QList<xcb_window_t> ids = (frontToBack ? reader.clientListStacking() : reader.clientList())
-                                  .value.value_or(QList<xcb_window_t>{});
-    if (frontToBack)
-        std::reverse(ids.begin(), ids.end());
-    QList<ClientInfo> windows = reader.describe(ids);
-    windows.removeIf([pid](const ClientInfo& w) { return !w.exists || w.pid != pid; });
-    return windows;
-}
-
 QString subroleOf(const ClientInfo& w)
 {
     if (w.isStandard())
@@ -86,7 +73,7 @@ AXRead copyApplication(Connection& c, pid_t pid, const QString& attribute)
     ClientReader reader(c);
     const xcb_window_t active = reader.activeWindow().value.value_or(XCB_WINDOW_NONE);
     const uint32_t desktop = reader.currentDesktop().value.value_or(0);
-    const QList<ClientInfo> windows = windowsOf(c, pid, true);
+    const QList<ClientInfo> windows = reader.windowsOf(pid, ClientReader::Order::frontToBack);
     if (attribute == AXNames::windows || attribute == AXNames::children) {
         QList<Element> shown;
         for (const ClientInfo& w : windows) {
@@ -268,7 +255,7 @@ AXError X11Accessibility::set(const Element& element, const QString& attribute, 
             return AXError::invalidUIElement;
         if (!*on)
             return AXError::success;
-        const QList<ClientInfo> windows = windowsOf(*c, e->pid(), true);
+        const QList<ClientInfo> windows = ClientReader(*c).windowsOf(e->pid(), ClientReader::Order::frontToBack);
         if (windows.isEmpty())
             return AXError::cannotComplete;
         requests.activate(windows.first().window);
@@ -326,7 +313,7 @@ std::function<std::optional<Element>(const RemoteToken&)> X11Accessibility::remo
         Connection* c = ThreadConnection::get();
         if (!c || magic != kTokenMagic || pid <= 0)
             return std::nullopt;
-        const QList<ClientInfo> windows = windowsOf(*c, pid, false);
+        const QList<ClientInfo> windows = ClientReader(*c).windowsOf(pid, ClientReader::Order::mapped);
         if (number >= uint64_t(windows.size()))
             return std::nullopt;
         return WindowElement::window(pid, windows[qsizetype(number)].window);

@@ -21,14 +21,6 @@ namespace {
 // Icons are asked for at the size the switcher renders them, in pixels.
 constexpr int kIconSide = 256;
 
-QList<ClientInfo> clientsFrontToBack(Connection& c)
-{
-    ClientReader reader(c);
-    QList<xcb_window_t> windows = reader.clientListStacking().value.value_or(QList<xcb_window_t>{});
-    std::reverse(windows.begin(), windows.end());
-    return reader.describe(windows);
-}
-
 // Applications in the order their windows were first managed, as the client list keeps them.
 QList<ClientInfo> clientsInMapOrder(Connection& c)
 {
@@ -134,19 +126,12 @@ pid_t X11Workspace::ownPid()
     return getpid();
 }
 
-QList<ClientInfo> X11Workspace::windowsOf(Connection& c, pid_t pid)
-{
-    QList<ClientInfo> windows = clientsFrontToBack(c);
-    windows.removeIf([pid](const ClientInfo& w) { return !w.exists || w.pid != pid; });
-    return windows;
-}
-
 bool X11Workspace::activate(pid_t pid)
 {
     Connection* c = ThreadConnection::get();
     if (!c)
         return false;
-    const QList<ClientInfo> windows = windowsOf(*c, pid);
+    const QList<ClientInfo> windows = ClientReader(*c).windowsOf(pid, ClientReader::Order::frontToBack);
     if (windows.isEmpty())
         return false;
     // The topmost shown window; when all are iconified, the topmost of those.
@@ -159,7 +144,7 @@ bool X11Workspace::hide(pid_t pid)
     Connection* c = ThreadConnection::get();
     if (!c)
         return false;
-    const QList<ClientInfo> windows = windowsOf(*c, pid);
+    const QList<ClientInfo> windows = ClientReader(*c).windowsOf(pid, ClientReader::Order::frontToBack);
     for (const ClientInfo& w : windows) {
         if (!w.state.hidden)
             WindowRequests(*c).iconify(w.window);
@@ -172,7 +157,7 @@ bool X11Workspace::unhide(pid_t pid)
     Connection* c = ThreadConnection::get();
     if (!c)
         return false;
-    const QList<ClientInfo> windows = windowsOf(*c, pid);
+    const QList<ClientInfo> windows = ClientReader(*c).windowsOf(pid, ClientReader::Order::frontToBack);
     for (const ClientInfo& w : windows) {
         if (w.state.hidden)
             WindowRequests(*c).uniconify(w.window);
@@ -185,7 +170,7 @@ bool X11Workspace::terminate(pid_t pid)
     Connection* c = ThreadConnection::get();
     if (!c || pid == getpid())
         return false;
-    const QList<ClientInfo> windows = windowsOf(*c, pid);
+    const QList<ClientInfo> windows = ClientReader(*c).windowsOf(pid, ClientReader::Order::frontToBack);
     for (const ClientInfo& w : windows)
         WindowRequests(*c).close(w.window);
     return !windows.isEmpty();
@@ -208,7 +193,7 @@ std::optional<QImage> X11Workspace::icon(pid_t pid)
     Connection* c = ThreadConnection::get();
     if (!c)
         return std::nullopt;
-    const QList<ClientInfo> windows = windowsOf(*c, pid);
+    const QList<ClientInfo> windows = ClientReader(*c).windowsOf(pid, ClientReader::Order::frontToBack);
     if (windows.isEmpty())
         return std::nullopt;
     ClientReader reader(*c);

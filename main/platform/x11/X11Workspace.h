@@ -37,8 +37,6 @@ private:
     struct Observers;
     struct Watch;
     struct Latest;
-    // The process's windows, topmost first.
-    QList<ClientInfo> windowsOf(Connection& c, pid_t pid);
 
     ApplicationDirectory directory_;
     // The application in front when the window manager last named one.

@@ -61,7 +61,7 @@ bool RunningProgram::panelShown(VirtualDesktop& desktop) const
 
 bool RunningProgram::openSwitcher(VirtualDesktop& desktop, KeyReceiver& front) const
 {
-        const uint8_t super = x(kCommand), tab = x(kTab);
+    const uint8_t super = x(kCommand), tab = x(kTab);
     const KeyReceiver::Key tabInFront{true, tab, XCB_MOD_MASK_4};
     desktop.wakeOn(front.fd());
     const Deadline deadline(VirtualDesktop::kWait);
