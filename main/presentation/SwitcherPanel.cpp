@@ -287,11 +287,16 @@ bool SwitcherPanel::focusSearch(const QKeyEvent* event)
     field->setFocus(Qt::OtherFocusReason);
     if (!field->hasFocus() || !field->currentEditor())
         return false;
-    if (event && event->type() == QEvent::KeyPress) {
-        QKeyEvent replay(QEvent::KeyPress, event->key(), event->modifiers(), event->text(), event->isAutoRepeat());
-        QApplication::sendEvent(field, &replay);
-    }
+    typeIntoSearch(event);
     return true;
+}
+
+void SwitcherPanel::typeIntoSearch(const QKeyEvent* event)
+{
+    if (!event || event->type() != QEvent::KeyPress)
+        return;
+    QKeyEvent replay(QEvent::KeyPress, event->key(), event->modifiers(), event->text(), event->isAutoRepeat());
+    QApplication::sendEvent(gridView->searchField, &replay);
 }
 
 void SwitcherPanel::clearSearchField()

@@ -42,6 +42,8 @@ public:
     // activating the panel) and replays the key that started the search into it; false
     // when the field cannot take the focus.
     bool focusSearch(const QKeyEvent* event);
+    // Hands a key press to the search field as if it had been typed there.
+    void typeIntoSearch(const QKeyEvent* event);
     // Ending the search or dismissing the panel hands the key focus back.
     void clearSearchField();
     void dismiss();

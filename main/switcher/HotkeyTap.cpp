@@ -109,7 +109,8 @@ bool HotkeyTap::runTapThread(const std::shared_ptr<platform::RunLoopThread>& run
     }
     tap_ = tap;
     host.enable(*tap, true);
-    if (!host.claim(*tap, claimFor(snapshot()))) {
+    const platform::KeyClaim claim = claimFor(snapshot());
+    if (!host.claim(*tap, claim)) {
         host.remove(*tap);
         host.remove(*priorityArrowTap_);
         tap_.reset();
@@ -118,6 +119,7 @@ bool HotkeyTap::runTapThread(const std::shared_ptr<platform::RunLoopThread>& run
         tapRunLoop_.reset();
         return false;
     }
+    followEveryKey(claim.everyKey);
     return true;
 }
 
@@ -133,11 +135,7 @@ TapHost::Callback HotkeyTap::callbackTo(Handler handler)
 bool HotkeyTap::installPriorityArrows()
 {
     auto& host = TapHost::shared();
-    std::shared_ptr<platform::RunLoopThread> runLoop;
-    {
-        std::lock_guard guard(lock_);
-        runLoop = tapRunLoop_;
-    }
+    const std::shared_ptr<platform::RunLoopThread> runLoop = tapRunLoop();
     auto callback = callbackTo([](HotkeyTap& self, const KeyEvent& event) { return self.handlePriorityArrow(event); });
     auto tap = host.create(TapLocation::hid, priorityArrowMask, runLoop, callback);
     if (!tap) {
@@ -234,11 +232,7 @@ bool HotkeyTap::markActive(SessionNumber session)
 void HotkeyTap::claimSession(bool began)
 {
     publishClaim();
-    std::shared_ptr<platform::RunLoopThread> runLoop;
-    {
-        std::lock_guard guard(lock_);
-        runLoop = tapRunLoop_;
-    }
+    const std::shared_ptr<platform::RunLoopThread> runLoop = tapRunLoop();
     if (!began || !runLoop)
         return;
     // Each new session puts a fresh priority tap at the head of its level, after
@@ -255,8 +249,18 @@ void HotkeyTap::setSearching(bool searching)
     {
         std::lock_guard guard(lock_);
         searching_ = searching;
+        searchFieldHasKeys_ = false;
         if (searching)
             sessionLatched_ = true;
+    }
+    publishClaim();
+}
+
+void HotkeyTap::searchFieldTookKeys()
+{
+    {
+        std::lock_guard guard(lock_);
+        searchFieldHasKeys_ = true;
     }
     publishClaim();
 }
@@ -313,8 +317,14 @@ std::optional<HotkeyTap::Match> HotkeyTap::match(int64_t key, uint64_t flags, co
 HotkeyTap::Snapshot HotkeyTap::snapshot() const
 {
     std::lock_guard guard(lock_);
-    return Snapshot{enabledFlag_,       active_,    session_,        sessionModifiers_, keepsSwitcherOpen_,
-                    configuredBindings_, searching_, sessionLatched_, recorder_};
+    return Snapshot{enabledFlag_, active_,    session_,           sessionModifiers_, keepsSwitcherOpen_,
+                    configuredBindings_, searching_, searchFieldHasKeys_, sessionLatched_,    recorder_};
+}
+
+std::shared_ptr<platform::RunLoopThread> HotkeyTap::tapRunLoop() const
+{
+    std::lock_guard guard(lock_);
+    return tapRunLoop_;
 }
 
 void HotkeyTap::endSessionFromTap()
@@ -329,19 +339,18 @@ void HotkeyTap::endSessionFromTap()
 
 void HotkeyTap::publishClaim()
 {
-    std::shared_ptr<platform::RunLoopThread> runLoop;
-    {
-        std::lock_guard guard(lock_);
-        runLoop = tapRunLoop_;
-    }
+    const std::shared_ptr<platform::RunLoopThread> runLoop = tapRunLoop();
     if (!runLoop)
         return;
     // On the tap thread the claim changes before the event at hand is answered, so
     // no key slips past between a session's start and its claim.
     const auto apply = [weak = weak_from_this()] {
         auto self = weak.lock();
-        if (self && self->tap_)
-            self->noteClaim(TapHost::shared().claim(*self->tap_, claimFor(self->snapshot())));
+        if (!self || !self->tap_)
+            return;
+        const platform::KeyClaim claim = claimFor(self->snapshot());
+        self->noteClaim(TapHost::shared().claim(*self->tap_, claim));
+        self->followEveryKey(claim.everyKey);
     };
     if (runLoop->isCurrent())
         apply();
@@ -354,6 +363,23 @@ void HotkeyTap::noteClaim(bool held)
     if (!held && !claimRefused_)
         Log::error(Log::Category::tap, claimRefusedError);
     claimRefused_ = !held;
+}
+
+void HotkeyTap::followEveryKey(bool everyKey)
+{
+    everyKeyClaimed_ = everyKey;
+    if (everyKey) {
+        everyKeyComes_ = true;
+        return;
+    }
+    const std::shared_ptr<platform::RunLoopThread> runLoop = tapRunLoop();
+    if (!runLoop)
+        return;
+    // Keys the host took while it held every key reach the taps before this runs.
+    runLoop->async([weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->everyKeyComes_ = self->everyKeyClaimed_;
+    });
 }
 
 void HotkeyTap::send(const Action& action)

@@ -68,7 +68,11 @@ public:
     // changes nothing, so an end that arrives after a new trigger is harmless.
     void setActive(bool active, SessionNumber session);
     // Search mode; starting it also latches the session against modifier release.
+    // Until the search field has the keys, the taps go on claiming every key and hand
+    // what is typed to the field themselves.
     void setSearching(bool searching);
+    // The search field of the running search now receives the keys itself.
+    void searchFieldTookKeys();
     // Whether releasing now commits: never in keep-open mode, else once a session
     // modifier is no longer held.
     bool shouldCommitOnRelease() const;
@@ -95,12 +99,14 @@ private:
         bool keepsOpen = false;
         QList<Binding> bindings;
         bool searching = false;
+        bool searchFieldHasKeys = false;
         bool latched = false;
         Recorder recorder;
     };
 
     static QList<Binding> storedBindings();
     Snapshot snapshot() const;
+    std::shared_ptr<platform::RunLoopThread> tapRunLoop() const;
     void send(const Action& action);
     void post(std::function<void()> work);
     void endSessionFromTap();
@@ -114,6 +120,9 @@ private:
     void claimSession(bool began);
     // Logs a refused claim once; the host tries the refused keys again at the next change.
     void noteClaim(bool held);
+    // Follows whether every key comes to the taps; giving the keyboard back counts only
+    // once the keys the host took before have been answered.
+    void followEveryKey(bool everyKey);
 
     bool runTapThread(const std::shared_ptr<platform::RunLoopThread>& runLoop, platform::TapLocation location);
     bool installPriorityArrows();
@@ -129,6 +138,7 @@ private:
     platform::Verdict keepOpenKeyDown(const platform::KeyEvent& event, const Snapshot& state);
     platform::Verdict flagsChanged(const platform::KeyEvent& event, const Snapshot& state);
     platform::Verdict startSearch(const platform::KeyEvent& event, std::optional<platform::KeyEvent> replay);
+    platform::Verdict typeIntoSearchField(const platform::KeyEvent& event);
     platform::Verdict trigger(const platform::KeyEvent& event, const std::optional<Match>& match, const Snapshot& state);
     platform::Verdict sessionKey(const platform::KeyEvent& event, const Snapshot& state);
     platform::Verdict swallowUntilRelease(int64_t key);
@@ -146,6 +156,7 @@ private:
     bool keepsSwitcherOpen_ = false;
     uint64_t sessionModifiers_ = platform::ModifierFlag::command;
     bool searching_ = false;
+    bool searchFieldHasKeys_ = false;
     bool sessionLatched_ = false;
     Recorder recorder_;
     bool enabledFlag_ = true;
@@ -155,6 +166,9 @@ private:
     std::optional<platform::TapId> tap_;
     std::optional<platform::TapId> priorityArrowTap_;
     bool claimRefused_ = false;
+    // Every key comes to the taps (none reaches the search field by itself).
+    bool everyKeyComes_ = false;
+    bool everyKeyClaimed_ = false;
     QSet<int64_t> priorityKeyUps_;
     QSet<int64_t> swallowedKeyUps_;
     OptionTap optionTap_;

@@ -52,11 +52,14 @@ uint64_t modifiersOf(const KeyEvent& event) { return event.flags & HotkeyTapBind
 
 // Outside a session only the bindings (and, for Tab, their backward Shift form) need
 // to reach the taps; while searching also the Command keys that still act; during a
-// session or a recording every key.
+// session or a recording every key. A search goes on claiming every key until its
+// field has the keys: given back earlier, a key typed meanwhile would reach the
+// application in front.
 platform::KeyClaim HotkeyTap::claimFor(const Snapshot& state)
 {
     platform::KeyClaim claim;
-    claim.everyKey = bool(state.recorder) || (state.enabled && state.active && !state.searching);
+    const bool typingReachesField = state.searching && state.searchFieldHasKeys;
+    claim.everyKey = bool(state.recorder) || (state.enabled && state.active && !typingReachesField);
     if (!state.enabled)
         return claim;
     const auto add = [&](int64_t key, uint64_t flags) {
@@ -136,7 +139,8 @@ Verdict HotkeyTap::flagsChanged(const KeyEvent& event, const Snapshot& state)
 }
 
 // While searching, typing belongs to the search field; only the bindings and the
-// Command keys of the session still act.
+// Command keys of the session still act. Until the field has the keys, the taps hand
+// it the typing themselves.
 Verdict HotkeyTap::keyDownSearching(const KeyEvent& event, const Snapshot& state)
 {
     if (const auto found = match(event.key, event.flags, state.bindings)) {
@@ -152,7 +156,15 @@ Verdict HotkeyTap::keyDownSearching(const KeyEvent& event, const Snapshot& state
             send(Action(*command));
         return Verdict::swallow;
     }
-    return Verdict::pass;
+    return everyKeyComes_ ? typeIntoSearchField(event) : Verdict::pass;
+}
+
+// Goes the same way as the key that started the search, so the field gets the keys in order.
+Verdict HotkeyTap::typeIntoSearchField(const KeyEvent& event)
+{
+    swallowedKeyUps_.insert(event.key);
+    send(Action::search(event));
+    return Verdict::swallow;
 }
 
 Verdict HotkeyTap::keyDownHeld(const KeyEvent& event, const Snapshot& state)

@@ -55,17 +55,24 @@ TEST_F(HotkeyTapClaimTest, ASessionClaimsEveryKeyUntilItEnds)
     EXPECT_EQ(claim(), KeyClaim{}) << "with monitoring off nothing is claimed";
 }
 
-TEST_F(HotkeyTapClaimTest, SearchingGivesTheKeysBackButTheBindingsAndCommandKeys)
+TEST_F(HotkeyTapClaimTest, ASearchClaimsEveryKeyUntilItsFieldHasThemThenTheBindingsAndCommandKeys)
 {
     openSession();
-    tap->setSearching(true);
     QList<KeyChord> chords = commandTabChords;
     for (int64_t key : {Key::w, Key::m, Key::h, Key::q, Key::t, Key::p})
         chords.append({key, commandFlag});
+    tap->setSearching(true);
+    EXPECT_EQ(claim(), (KeyClaim{chords, true})) << "the field does not have the keys yet";
+    tap->searchFieldTookKeys();
     EXPECT_EQ(claim(), (KeyClaim{chords, false}));
 
+    tap->setSearching(true);
+    EXPECT_TRUE(claim().everyKey) << "a new search waits for its own field";
+    tap->searchFieldTookKeys();
     tap->setSearching(false);
-    EXPECT_TRUE(claim().everyKey);
+    EXPECT_TRUE(claim().everyKey) << "leaving the search";
+    tap->searchFieldTookKeys();
+    EXPECT_TRUE(claim().everyKey) << "a field without a search takes nothing from the session";
 }
 
 TEST_F(HotkeyTapClaimTest, RecordingClaimsEveryKeyEvenWithMonitoringOff)

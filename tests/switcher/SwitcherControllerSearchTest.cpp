@@ -1,6 +1,7 @@
 #include "switcher/SwitcherControllerFixture.h"
 
 #include "presentation/SwitcherSearchField.h"
+#include "switcher/HotkeyTapKey.h"
 
 namespace {
 
@@ -150,6 +151,35 @@ TEST_F(SwitcherControllerSearch, editingCommandsDependOnTheQuery)
         EXPECT_FALSE(controller().handleSearchCommand(QString::fromLatin1(selector))) << selector;
     for (const char* selector : {"moveUp:", "moveDown:", "insertTab:", "insertBacktab:"})
         EXPECT_TRUE(controller().handleSearchCommand(QString::fromLatin1(selector))) << selector;
+}
+
+TEST_F(SwitcherControllerSearch, keysHandedOverDuringTheSearchAreTypedIntoTheField)
+{
+    const auto handOver = [&](int64_t key, const QString& characters = {}, uint64_t flags = 0) {
+        platform::KeyEvent press;
+        press.key = key;
+        press.flags = flags;
+        press.charactersIgnoringModifiers = characters;
+        controller().beginSearch(press);
+    };
+    const auto field = [&] { return controller().panel().gridView->searchField->text(); };
+    handOver(13, QStringLiteral("w"));
+    handOver(14, QStringLiteral("e"));
+    handOver(0, QStringLiteral("a"), platform::ModifierFlag::shift);
+    handOver(17, QStringLiteral("t"));
+    EXPECT_EQ(field(), QStringLiteral("weAt"));
+    EXPECT_EQ(controller().searchQuery(), QStringLiteral("weAt")) << "the query goes on, it does not start again";
+    EXPECT_EQ(matchIDs().size(), 1);
+
+    handOver(HotkeyTapKey::deleteKey);
+    EXPECT_EQ(field(), QStringLiteral("weA"));
+    handOver(0, QStringLiteral("a"), platform::ModifierFlag::command);
+    handOver(35, QStringLiteral("p"));
+    EXPECT_EQ(controller().searchQuery(), QStringLiteral("p")) << "Command-A selected the text";
+
+    handOver(HotkeyTapKey::escape);
+    EXPECT_FALSE(controller().searchQuery());
+    EXPECT_TRUE(controller().isActive());
 }
 
 TEST_F(SwitcherControllerSearch, returnOnADisabledTileIsHandledWithoutCommitting)

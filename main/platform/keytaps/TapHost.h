@@ -49,7 +49,9 @@ public:
     // Takes the tap out of its chain for good.
     virtual void remove(TapId tap) = 0;
     // Replaces the keys the tap claims. False when another program holds one of the
-    // chords for itself; the others are claimed all the same.
+    // chords for itself; the others are claimed all the same. Keys the host took under
+    // the claim this replaces reach the taps before any task posted to the tap's run
+    // loop after this returns.
     virtual bool claim(TapId tap, const KeyClaim& claim) = 0;
 
     // The modifier flags held right now, from the combined state of all keyboards.

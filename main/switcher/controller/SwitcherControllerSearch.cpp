@@ -11,22 +11,52 @@
 #include <QKeyEvent>
 #include <QSet>
 
+#include <array>
 #include <memory>
 
 namespace {
 
-// The key press that started the search, as the search field takes key presses.
+// Keys that type no text, as the search field knows them.
+const std::array<std::pair<int64_t, Qt::Key>, 9> namedKeys{{
+    {HotkeyTapKey::escape, Qt::Key_Escape},
+    {HotkeyTapKey::returnKey, Qt::Key_Return},
+    {HotkeyTapKey::enter, Qt::Key_Enter},
+    {HotkeyTapKey::tab, Qt::Key_Tab},
+    {HotkeyTapKey::deleteKey, Qt::Key_Backspace},
+    {HotkeyTapKey::left, Qt::Key_Left},
+    {HotkeyTapKey::right, Qt::Key_Right},
+    {HotkeyTapKey::up, Qt::Key_Up},
+    {HotkeyTapKey::down, Qt::Key_Down},
+}};
+
+const std::array<std::pair<uint64_t, Qt::KeyboardModifier>, 4> modifierKeys{{
+    {platform::ModifierFlag::shift, Qt::ShiftModifier},
+    {platform::ModifierFlag::control, Qt::ControlModifier},
+    {platform::ModifierFlag::option, Qt::AltModifier},
+    {platform::ModifierFlag::command, Qt::MetaModifier},
+}};
+
+std::optional<Qt::Key> namedKey(int64_t code, bool shift)
+{
+    for (const auto& [known, key] : namedKeys)
+        if (known == code)
+            return key == Qt::Key_Tab && shift ? Qt::Key_Backtab : key;
+    return std::nullopt;
+}
+
+// A key press the taps caught, as the search field takes key presses.
 std::unique_ptr<QKeyEvent> typedKey(const std::optional<platform::KeyEvent>& event)
 {
     if (!event || event->type != platform::EventType::keyDown)
         return nullptr;
-    const bool shift = event->flags & platform::ModifierFlag::shift;
-    const QString text = shift ? event->charactersIgnoringModifiers.toUpper() : event->charactersIgnoringModifiers;
     Qt::KeyboardModifiers modifiers;
-    if (shift)
-        modifiers |= Qt::ShiftModifier;
-    if (event->flags & platform::ModifierFlag::option)
-        modifiers |= Qt::AltModifier;
+    for (const auto& [flag, modifier] : modifierKeys)
+        if (event->flags & flag)
+            modifiers |= modifier;
+    const bool shift = event->flags & platform::ModifierFlag::shift;
+    if (const auto key = namedKey(event->key, shift))
+        return std::make_unique<QKeyEvent>(QEvent::KeyPress, *key, modifiers, QString(), event->autorepeat);
+    const QString text = shift ? event->charactersIgnoringModifiers.toUpper() : event->charactersIgnoringModifiers;
     const int key = text.size() == 1 ? text.toUpper().at(0).unicode() : int(Qt::Key_unknown);
     return std::make_unique<QKeyEvent>(QEvent::KeyPress, key, modifiers, text, event->autorepeat);
 }
@@ -43,13 +73,21 @@ void SwitcherController::beginSearch(const std::optional<platform::KeyEvent>& ev
         HotkeyTap::shared().setSearching(false);
         return;
     }
+    // The taps hand over what is typed before the field has the keys: it goes on the query.
+    if (searchQuery_) {
+        panel_->typeIntoSearch(typedKey(event).get());
+        return;
+    }
     stopRepeat();
     stopArrowRepeat();
     searchQuery_ = QString();
     panel_->gridView->searchField->setHidden(false);
     refreshPanel();
-    if (!panel_->focusSearch(typedKey(event).get()))
+    if (!panel_->focusSearch(typedKey(event).get())) {
         leaveSearch();
+        return;
+    }
+    HotkeyTap::shared().searchFieldTookKeys();
 }
 
 void SwitcherController::leaveSearch()
