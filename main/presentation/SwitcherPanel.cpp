@@ -236,7 +236,7 @@ void SwitcherPanel::setFrame(const QRectF& frame)
     surface_->setGeometry(bounds);
     surface_->host()->setGeometry(bounds);
     gridView->setGeometry(bounds);
-    SwitcherWindow::shapeTo(window_.get(), bounds.size(), gridView->cornerRadius);
+    window_->shapeTo(bounds.size(), gridView->cornerRadius);
 }
 
 void SwitcherPanel::setSelected(int index)
@@ -327,23 +327,21 @@ bool SwitcherPanel::isVisible() const
     return window_->isVisible();
 }
 
-QWidget* SwitcherPanel::quitWindow()
+SwitcherWindow* SwitcherPanel::quitWindow()
 {
     if (!quitWindow_) {
-        quitWindow_ = std::make_unique<QWidget>();
-        SwitcherWindow::makeFloating(quitWindow_.get());
+        quitWindow_ = std::make_unique<SwitcherWindow>();
         quitWindow_->setAttribute(Qt::WA_TransparentForMouseEvents);
         quitWindow_->resize(QuitConfirmationCard::size);
         quitCard->setParent(quitWindow_.get());
         quitCard->setGeometry(QRect(QPoint(), QuitConfirmationCard::size));
-        SwitcherWindow::shapeTo(quitWindow_.get(), QuitConfirmationCard::size, QuitConfirmationCard::cornerRadius);
     }
     return quitWindow_.get();
 }
 
 void SwitcherPanel::updateQuitConfirmation()
 {
-    QWidget* quit = quitWindow();
+    SwitcherWindow* quit = quitWindow();
     if (gridView->confirmationNotice.isEmpty()) {
         quit->hide();
         return;
@@ -354,6 +352,9 @@ void SwitcherPanel::updateQuitConfirmation()
     const QRectF frame(frame_.center().x() - card.width() / 2, frame_.center().y() - card.height() / 2, card.width(),
                        card.height());
     quit->setGeometry((platform::Screens::isInstalled() ? platform::Screens::shared().toWindowSystem(frame) : frame).toRect());
+    // Shaped at every showing, like the panel, since a compositing manager may have
+    // started or ended since the window was last made.
+    quit->shapeTo(QuitConfirmationCard::size, QuitConfirmationCard::cornerRadius);
     quit->show();
     quit->raise();
     quitCard->update();

@@ -58,12 +58,12 @@ private:
     void finishPresentation(bool wasVisible);
     void setFrame(const QRectF& frame);
     void updateQuitConfirmation();
-    QWidget* quitWindow();
+    SwitcherWindow* quitWindow();
     // The window that had the key focus before the search gets it back.
     void giveBackKeyFocus();
 
     std::unique_ptr<SwitcherWindow> window_;
     GlassSurface* surface_;
-    std::unique_ptr<QWidget> quitWindow_;
+    std::unique_ptr<SwitcherWindow> quitWindow_;
     QRectF frame_;
 };

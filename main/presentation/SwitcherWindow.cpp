@@ -16,7 +16,14 @@ bool compositing()
 
 SwitcherWindow::SwitcherWindow(QWidget* parent) : QWidget(parent)
 {
-    makeFloating(this);
+    // Override-redirect: the X server maps it at once, above managed windows and on
+    // every desktop, out of task bars, without a round trip through the window manager.
+    // It never takes the focus by itself; the search borrows it explicitly.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
+                   | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_TranslucentBackground, compositing());
 }
 
 void SwitcherWindow::followCompositor()
@@ -31,29 +38,17 @@ void SwitcherWindow::followCompositor()
         create();
 }
 
-void SwitcherWindow::makeFloating(QWidget* window)
-{
-    // Override-redirect: the X server maps it at once, above managed windows and on
-    // every desktop, out of task bars, without a round trip through the window manager.
-    // It never takes the focus by itself; the search borrows it explicitly.
-    window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
-                           | Qt::WindowDoesNotAcceptFocus);
-    window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->setAttribute(Qt::WA_QuitOnClose, false);
-    window->setAttribute(Qt::WA_TranslucentBackground, compositing());
-}
-
-void SwitcherWindow::shapeTo(QWidget* window, const QSize& size, double radius)
+void SwitcherWindow::shapeTo(const QSize& size, double radius)
 {
     // A compositing manager that ended after the window was made leaves it translucent
     // with nobody to blend it: cut it to shape then too.
-    if (window->testAttribute(Qt::WA_TranslucentBackground) && compositing()) {
-        window->clearMask();
+    if (testAttribute(Qt::WA_TranslucentBackground) && compositing()) {
+        clearMask();
         return;
     }
     QPainterPath shape;
     shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 SwitcherFieldEditor* SwitcherWindow::fieldEditor(QObject* client)

@@ -11,8 +11,9 @@
 class QKeyEvent;
 class SwitcherSearchField;
 
-// The floating window of a switcher panel: frameless, above every other window,
-// on every desktop, shown without taking the focus from the application in front.
+// A floating window of the switcher (the panel's, or the quit-confirmation card's):
+// frameless, above every other window, on every desktop, shown without taking the
+// focus from the application in front.
 class SwitcherWindow : public QWidget {
 public:
     explicit SwitcherWindow(QWidget* parent = nullptr);
@@ -26,11 +27,9 @@ public:
     // Command-A while the search field is being edited selects the whole query.
     bool performKeyEquivalent(const QKeyEvent& event);
 
-    // Window flags every switcher window shares: frameless, topmost, no focus on show.
-    static void makeFloating(QWidget* window);
     // Without translucency the window is cut to its rounded shape, so no square
     // corners show around the surface.
-    static void shapeTo(QWidget* window, const QSize& size, double radius);
+    void shapeTo(const QSize& size, double radius);
 
 private:
     // A compositing manager that started or ended while the window is hidden: the window

@@ -270,6 +270,39 @@ TEST_F(SwitcherPanelTest, AHiddenPanelIsMadeAnewWhenACompositorStartsOrEnds)
     EXPECT_EQ(grid.gridView->size(), grid.frame().size().toSize());
 }
 
+TEST_F(SwitcherPanelTest, TheQuitCardFollowsTheCompositorLikeThePanel)
+{
+    useScreen(QRectF(0, 0, 1440, 875));
+    SwitcherPanel grid(false);
+    grid.gridView->confirmationNotice = QStringLiteral("Quit Mail?");
+    grid.present(items(2), 0, std::nullopt, true);
+    QWidget* quitWindow = grid.quitCard->window();
+    ASSERT_NE(quitWindow, grid.window());
+    EXPECT_TRUE(quitWindow->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(quitWindow->mask().isEmpty());
+
+    // A compositor that ends while the card shows leaves it translucent, cut to shape.
+    display().setCompositor(false);
+    grid.present(items(2), 0, std::nullopt, true);
+    EXPECT_TRUE(quitWindow->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(quitWindow->mask().isEmpty());
+    grid.dismiss();
+
+    // Hidden, it is made anew for whatever compositor there is now.
+    for (const bool compositor : {true, false, true}) {
+        SCOPED_TRACE(compositor);
+        display().setCompositor(compositor);
+        EXPECT_EQ(quitWindow->testAttribute(Qt::WA_TranslucentBackground), compositor);
+        ASSERT_TRUE(quitWindow->windowHandle());
+        EXPECT_EQ(quitWindow->windowHandle()->requestedFormat().hasAlpha(), compositor);
+        grid.present(items(2), 0, std::nullopt, true);
+        EXPECT_TRUE(quitWindow->isVisible());
+        EXPECT_EQ(quitWindow->mask().isEmpty(), compositor);
+        EXPECT_EQ(grid.quitCard->geometry(), QRect(QPoint(), QuitConfirmationCard::size));
+        grid.dismiss();
+    }
+}
+
 TEST_F(SwitcherPanelTest, ThePanelIsAGlassSurfaceAroundItsGridView)
 {
     SwitcherPanel list(true);
