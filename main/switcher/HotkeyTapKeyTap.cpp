@@ -93,6 +93,10 @@ Verdict HotkeyTap::decideKeyTap(const KeyEvent& event)
         reenable(tap_, event.type, keyTapReenabled);
         return Verdict::pass;
     }
+    if (event.type == EventType::tapClaimLost) {
+        noteClaim(false);
+        return Verdict::pass;
+    }
     if (event.type == EventType::leftMouseDown) {
         const Snapshot state = snapshot();
         if (state.active && state.enabled)

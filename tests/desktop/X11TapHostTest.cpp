@@ -295,3 +295,16 @@ TEST_F(X11TapHostTest, AChangedModifierMapIsFollowedAndTheChordsAreGrabbedAgain)
     for (const KeyReceiver::Key& key : receivedBeforeEscape())
         EXPECT_NE(key.keycode, x(kTab)) << "the chord was not grabbed with the new modifier";
 }
+
+TEST_F(X11TapHostTest, AChordAnotherClientHoldsAfterAModifierMapChangeIsReportedToTheTap)
+{
+    ASSERT_TRUE(startTap(swallowTab, commandTab));
+    platform::x11::Connection& other = connection();
+    const auto cookie = xcb_grab_key_checked(other.xcb(), 0, other.root(), XCB_MOD_MASK_3, x(kTab), XCB_GRAB_MODE_ASYNC,
+                                             XCB_GRAB_MODE_ASYNC);
+    ASSERT_EQ(xcb_request_check(other.xcb(), cookie), nullptr);
+    // Super moves from Mod4 to Mod3, where the other client holds Tab.
+    ASSERT_TRUE(swapModifierRows(connection(), kMod3Row, kMod4Row));
+
+    EXPECT_TRUE(recorder_->waitFor(keyEvent(EventType::tapClaimLost, 0), VirtualDesktop::kWait));
+}

@@ -15,6 +15,13 @@ protected:
         const auto keyTap = host.chain(platform::TapLocation::annotatedSession).value(0);
         return host.claimOf(keyTap).value_or(KeyClaim{{}, true});
     }
+    // How often a refused claim was logged.
+    qsizetype refusals()
+    {
+        settle();
+        return log().messages("tap").count(QStringLiteral("keys could not be claimed: another program holds a "
+                                                          "shortcut or the keyboard; trying again at the next change"));
+    }
 };
 
 namespace {
@@ -102,12 +109,6 @@ TEST_F(HotkeyTapClaimTest, AChordAnotherProgramHoldsMakesTheStartFail)
 
 TEST_F(HotkeyTapClaimTest, ALaterRefusedClaimIsLoggedOnceAndTriedAgainAtTheNextChange)
 {
-    const QString refused = QStringLiteral(
-        "keys could not be claimed: another program holds a shortcut or the keyboard; trying again at the next change");
-    const auto refusals = [&] {
-        settle();
-        return log().messages("tap").count(refused);
-    };
     host.setHeldElsewhere({Key::tab, optionFlag}, true);
     useBindings({tabBinding(optionFlag)});
     EXPECT_EQ(refusals(), 1);
@@ -121,4 +122,23 @@ TEST_F(HotkeyTapClaimTest, ALaterRefusedClaimIsLoggedOnceAndTriedAgainAtTheNextC
     host.setHeldElsewhere({Key::tab, optionFlag}, true);
     useBindings({tabBinding(optionFlag), tabBinding(controlFlag)});
     EXPECT_EQ(refusals(), 2) << "a new refusal after a success is logged";
+}
+
+TEST_F(HotkeyTapClaimTest, ARefusalAfterAKeyboardMapChangeIsLoggedOnceLikeAnyOther)
+{
+    host.changeKeymap();
+    EXPECT_EQ(refusals(), 0);
+    host.setHeldElsewhere({Key::tab, commandFlag}, true);
+    host.changeKeymap();
+    host.changeKeymap();
+    EXPECT_EQ(refusals(), 1);
+    useBindings(tap->bindings());
+    EXPECT_EQ(refusals(), 1) << "the claim made again is still refused";
+
+    host.setHeldElsewhere({Key::tab, commandFlag}, false);
+    useBindings(tap->bindings());
+    EXPECT_EQ(refusals(), 1) << "held again";
+    host.setHeldElsewhere({Key::tab, commandFlag}, true);
+    host.changeKeymap();
+    EXPECT_EQ(refusals(), 2) << "lost again after it was held";
 }

@@ -84,6 +84,23 @@ TEST_F(SimTapHostTest, ADisabledTapIsToldAndGetsNoEventsUntilEnabledAgain)
     EXPECT_EQ(keyboard.press(48), Verdict::swallow);
 }
 
+TEST_F(SimTapHostTest, AKeymapChangeTellsTheSwitchedOnClaimantsWhenAChordIsHeldElsewhere)
+{
+    const platform::KeyChord commandTab{48, platform::ModifierFlag::command};
+    const auto claimant = add(TapLocation::session, "claimant", Verdict::pass, 0);
+    const auto switchedOff = add(TapLocation::session, "switched-off", Verdict::pass, 0);
+    add(TapLocation::hid, "claims-nothing", Verdict::pass, 0);
+    host.claim(claimant, {{commandTab}, false});
+    host.claim(switchedOff, {{commandTab}, false});
+    host.enable(switchedOff, false);
+
+    host.changeKeymap();
+    EXPECT_EQ(seen, QStringList{}) << "every chord is free";
+    host.setHeldElsewhere(commandTab, true);
+    host.changeKeymap();
+    EXPECT_EQ(seen, QStringList{"claimant@Pavrelle.EventTap"});
+}
+
 TEST_F(SimTapHostTest, RefusedLocationsAndAMissingPermissionMakeNoTap)
 {
     host.setRefused(TapLocation::hid, true);

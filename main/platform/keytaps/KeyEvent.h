@@ -14,8 +14,11 @@ enum class EventType : uint32_t {
     keyDown = 10,
     keyUp = 11,
     flagsChanged = 12,
-    // Notices, not input: the system switched the tap off (it answered too slowly,
-    // or user input turned it off). Delivered to the tap whatever its mask says.
+    // Notices, not input, delivered to the tap whatever its mask says: the system
+    // switched the tap off (it answered too slowly, or user input turned it off); or
+    // the host had to claim the tap's keys anew (the keyboard map changed) and another
+    // program holds one of them, so the host tries again at the tap's next claim.
+    tapClaimLost = 0xFFFFFFFD,
     tapDisabledByTimeout = 0xFFFFFFFE,
     tapDisabledByUserInput = 0xFFFFFFFF,
 };

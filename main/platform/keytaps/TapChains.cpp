@@ -84,6 +84,21 @@ Verdict TapChains::deliverTo(TapId id, const KeyEvent& event) const
     return tap ? call(*tap, event) : Verdict::pass;
 }
 
+void TapChains::notifyClaimants(EventType notice) const
+{
+    QList<TapId> claimants;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& [id, tap] : taps_)
+            if (tap.enabled && tap.claim)
+                claimants.append(id);
+    }
+    KeyEvent event;
+    event.type = notice;
+    for (TapId id : claimants)
+        deliverTo(id, event);
+}
+
 // Works on a copy: the callback may remove its own tap.
 Verdict TapChains::call(const Tap& tap, const KeyEvent& event)
 {

@@ -26,6 +26,8 @@ public:
     Verdict deliver(const KeyEvent& event) const;
     // Hands the event to one tap whatever its mask and state (a tap-disabled notice).
     Verdict deliverTo(TapId tap, const KeyEvent& event) const;
+    // Hands the notice to every switched-on tap that claims keys.
+    void notifyClaimants(EventType notice) const;
 
     QList<TapId> chain(TapLocation location) const;
     bool isEnabled(TapId tap) const;

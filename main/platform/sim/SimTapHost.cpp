@@ -20,12 +20,21 @@ void SimTapHost::remove(TapId tap) { chains_.remove(tap); }
 
 bool SimTapHost::claim(TapId tap, const KeyClaim& claim)
 {
-    if (!chains_.setClaim(tap, claim))
-        return false;
+    return chains_.setClaim(tap, claim) && isFree(claim);
+}
+
+bool SimTapHost::isFree(const KeyClaim& claim) const
+{
     for (const KeyChord& chord : claim.chords)
         if (heldElsewhere_.contains(chord))
             return false;
     return true;
+}
+
+void SimTapHost::changeKeymap()
+{
+    if (!isFree(chains_.combinedClaim()))
+        chains_.notifyClaimants(EventType::tapClaimLost);
 }
 
 Verdict SimTapHost::inject(const KeyEvent& event)

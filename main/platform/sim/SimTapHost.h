@@ -36,6 +36,9 @@ public:
     std::optional<KeyClaim> claimOf(TapId tap) const { return chains_.claimOf(tap); }
     // Makes claims that hold this chord fail, as when another program holds it.
     void setHeldElsewhere(const KeyChord& chord, bool held);
+    // The keyboard map changed: the claimed chords are taken anew, and when another
+    // program holds one of them now the claiming taps are told.
+    void changeKeymap();
 
     // Makes creating taps at the location fail, as a missing permission would.
     void setRefused(TapLocation location, bool refused);
@@ -47,6 +50,8 @@ public:
 
 private:
     void noteHardwareState(const KeyEvent& event);
+    // No chord of the claim is held by another program.
+    bool isFree(const KeyClaim& claim) const;
 
     TapChains chains_;
     QSet<int> refused_;

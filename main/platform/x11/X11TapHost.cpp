@@ -121,8 +121,8 @@ void X11TapHost::followKeymap()
     tapConnection_->events->rereadKeymap();
     if (keyboard_)
         keyboard_->rereadModifierMap();
-    if (tapConnection_->grabs->remap(tapConnection_->events->modifierMap()))
-        updateGrabs();
+    if (tapConnection_->grabs->remap(tapConnection_->events->modifierMap()) && !updateGrabs())
+        chains_.notifyClaimants(EventType::tapClaimLost);
 }
 
 void X11TapHost::rememberKeyRepeat()

@@ -54,7 +54,8 @@ private:
     void handle(const xcb_generic_event_t& event);
     // Grabs what the enabled taps claim together; tap thread only.
     bool updateGrabs();
-    // A new layout or modifier map: reads it again and grabs the claimed chords anew.
+    // A new layout or modifier map: reads it again and grabs the claimed chords anew;
+    // the claiming taps hear of a refusal.
     void followKeymap();
     // Keeps the repeat delay and interval as the server has them now; tap thread only.
     void rememberKeyRepeat();
