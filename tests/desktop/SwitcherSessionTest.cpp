@@ -35,7 +35,8 @@ protected:
         ASSERT_TRUE(changes_) << "the server cannot report drawing";
         alpha_ = startTerminal(kAlpha);
         ASSERT_TRUE(alpha_);
-        ASSERT_TRUE(startTerminal(kBeta));
+        beta_ = startTerminal(kBeta);
+        ASSERT_TRUE(beta_);
     }
     void TearDown() override
     {
@@ -136,6 +137,7 @@ protected:
     std::unique_ptr<ScreenChanges> changes_;
     std::vector<std::unique_ptr<ChildProcess>> clients_;
     std::optional<ClientInfo> alpha_;
+    std::optional<ClientInfo> beta_;
     std::unique_ptr<KeyReceiver> receiver_;
     std::unique_ptr<RunningProgram> program_;
     std::unique_ptr<ProgramAccessibility> accessibility_;
@@ -261,4 +263,31 @@ TEST_F(SwitcherSessionTest, KeysTypedWithoutASessionReachTheWindowInFrontUnchang
     ASSERT_TRUE(desktop().waitUntil([&] { return receivedSince(before, typed.last()); }));
     EXPECT_EQ(receiver_->received().mid(before), typed);
     EXPECT_FALSE(panelShown());
+}
+
+TEST_F(SwitcherSessionTest, LettersTypedRightAfterSuperFGoToTheSearchAndNotToTheWindowInFront)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(openSwitcher());
+    ASSERT_TRUE(selectApplication(kAlpha));
+    receiver_->collect();
+    const auto before = receiver_->received().size();
+
+    // No waiting after Super+F: the letters come before the program can have handed the keys to the field.
+    const QList<int64_t> letters{kB, kE, kT, kA};
+    tap(kF);
+    desktop().release(x(kCommand));
+    for (int64_t key : letters)
+        tap(key);
+    EXPECT_TRUE(waitForTiles([](const Tiles& t) {
+        const int selected = ProgramAccessibility::selectedIndex(t);
+        return selected >= 0 && t[selected].name.startsWith(kBeta);
+    })) << "the search found Beta";
+    tap(kReturn);
+    EXPECT_TRUE(desktop().waitUntil([&] { return !panelShown() && desktop().activeWindow() == beta_->window; }));
+
+    receiver_->collect();
+    for (const KeyReceiver::Key& key : receiver_->received().mid(before))
+        for (int64_t letter : letters)
+            EXPECT_NE(key.keycode, x(letter)) << "the window in front got a letter typed for the search";
 }
