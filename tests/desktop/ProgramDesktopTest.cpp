@@ -3,6 +3,8 @@
 #include "desktop/support/KeyReceiver.h"
 #include "desktop/support/RunningProgram.h"
 
+#include "platform/x11/AccessibilityBus.h"
+
 #include "windows/RecencyStore.h"
 
 using platform::x11::ClientInfo;
@@ -15,7 +17,7 @@ using namespace VirtualKeys;
 } // namespace
 
 // The program itself on a desktop with a terminal behind the window in front, with
-// folders of its own and no session bus.
+// folders of its own and no session bus unless a test starts one.
 class ProgramDesktopTest : public DesktopTest {
 protected:
     std::optional<ClientInfo> startTerminal(const QString& title)
@@ -50,4 +52,25 @@ TEST_F(ProgramDesktopTest, SuperTabShowsThePanelAndReleasingSuperRaisesTheOtherT
     const RecencyOrder saved = RecencyStore(program->dataHome() + QStringLiteral("/Pavrelle/window-recency.json")).load();
     ASSERT_FALSE(saved.entries.isEmpty()) << "the window order is written on the way out";
     EXPECT_EQ(saved.entries.first().windowID, terminal->window);
+}
+
+TEST_F(ProgramDesktopTest, TurningTheAccessibilitySwitchOnWhileTheProgramRunsStartsTheSwitcher)
+{
+    // A new session starts with the accessibility switch off.
+    ASSERT_TRUE(desktop().startSessionBus());
+    const auto front = KeyReceiver::create(desktop());
+    ASSERT_TRUE(front) << "the window in front did not get the focus";
+
+    auto program = RunningProgram::start(desktop());
+    ASSERT_TRUE(program) << "pavrelle did not start";
+    // Once it has launched, a shortcut it took with the switch off would keep Tab from the
+    // window in front.
+    ASSERT_TRUE(program->waitUntilIdle(desktop())) << "pavrelle did not answer a ping";
+    desktop().chord({x(kCommand)}, x(kTab));
+    EXPECT_TRUE(front->waitFor({true, x(kTab), XCB_MOD_MASK_4}, VirtualDesktop::kWait))
+        << "Super+Tab reaches the window in front while the switch is off";
+
+    // The bus's settings service may be slow to store the switch on a busy machine.
+    ASSERT_TRUE(platform::x11::AccessibilityBus::enable(int(VirtualDesktop::kWait * 1000)));
+    EXPECT_TRUE(program->openSwitcher(desktop(), *front)) << "Super+Tab did not show the panel once the switch was on";
 }

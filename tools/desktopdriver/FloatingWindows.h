@@ -20,7 +20,9 @@ public:
 
     // The ones mapped now.
     QList<Shown> shown();
-    // True once the program has made one, shown or not.
+    // The ones the program has made, shown or not.
+    QList<xcb_window_t> made() { return owners(false); }
+    // True once the program has made one.
     bool anyMade();
     // True when `event`, read from a watch of the root's substructure, maps one of them.
     bool isShownBy(const xcb_generic_event_t& event);

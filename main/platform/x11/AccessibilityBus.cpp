@@ -8,15 +8,13 @@
 namespace platform::x11::AccessibilityBus {
 
 namespace {
-// A bus that has not answered by then is taken as absent; D-Bus would wait 25 s.
-constexpr int kTimeoutMs = 250;
 const QString kEnabled = QStringLiteral("IsEnabled");
 
-QDBusMessage callProperties(const QString& method, const QVariantList& arguments)
+QDBusMessage callProperties(const QString& method, const QVariantList& arguments, int waitMs)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, properties, method);
     message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, kTimeoutMs);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, waitMs);
 }
 } // namespace
 
@@ -24,18 +22,18 @@ std::optional<bool> isEnabled()
 {
     if (!QDBusConnection::sessionBus().isConnected())
         return std::nullopt;
-    QDBusReply<QDBusVariant> reply = callProperties(QStringLiteral("Get"), {status, kEnabled});
+    QDBusReply<QDBusVariant> reply = callProperties(QStringLiteral("Get"), {status, kEnabled}, timeoutMs);
     if (!reply.isValid() || reply.value().variant().typeId() != QMetaType::Bool)
         return std::nullopt;
     return reply.value().variant().toBool();
 }
 
-bool enable()
+bool enable(int waitMs)
 {
     if (!QDBusConnection::sessionBus().isConnected())
         return false;
     QDBusReply<void> reply =
-        callProperties(QStringLiteral("Set"), {status, kEnabled, QVariant::fromValue(QDBusVariant(true))});
+        callProperties(QStringLiteral("Set"), {status, kEnabled, QVariant::fromValue(QDBusVariant(true))}, waitMs);
     return reply.isValid();
 }
 

@@ -16,10 +16,13 @@ inline const QString path = QStringLiteral("/org/a11y/bus");
 inline const QString status = QStringLiteral("org.a11y.Status");
 inline const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
 
+// A bus that has not answered by then is taken as absent; D-Bus would wait 25 s.
+inline constexpr int timeoutMs = 250;
+
 // Absent when there is no session bus or no accessibility bus on it.
 std::optional<bool> isEnabled();
-// Turns the switch on; false when the bus refused or did not answer.
-bool enable();
+// Turns the switch on; false when the bus refused or did not answer within `waitMs`.
+bool enable(int waitMs = timeoutMs);
 
 } // namespace AccessibilityBus
 

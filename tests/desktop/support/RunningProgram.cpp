@@ -10,6 +10,7 @@
 #include <QDir>
 
 #include <csignal>
+#include <poll.h>
 
 namespace {
 const QString kConfig = QStringLiteral("/.config");
@@ -18,6 +19,29 @@ const QString kCache = QStringLiteral("/.cache");
 const QString kRuntime = QStringLiteral("/runtime");
 using namespace VirtualKeys;
 const QString kNoSessionBus = QStringLiteral("unix:path=%1/no-session-bus");
+// A window manager's ping: the program answers it by sending it back to the root.
+const char* const kProtocols = "WM_PROTOCOLS";
+const char* const kPing = "_NET_WM_PING";
+
+xcb_client_message_event_t ping(platform::x11::Connection& c, xcb_window_t window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = c.atom(kProtocols);
+    event.data.data32[0] = c.atom(kPing);
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.data.data32[2] = window;
+    return event;
+}
+
+bool answers(const xcb_generic_event_t& event, const xcb_client_message_event_t& ping)
+{
+    const auto& answer = reinterpret_cast<const xcb_client_message_event_t&>(event);
+    return (event.response_type & 0x7f) == XCB_CLIENT_MESSAGE && answer.type == ping.type
+           && answer.data.data32[0] == ping.data.data32[0] && answer.data.data32[2] == ping.window;
+}
 } // namespace
 
 std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop)
@@ -52,6 +76,35 @@ bool RunningProgram::quit(double seconds)
 {
     kill(pid(), SIGTERM);
     return process_->waitForExit(seconds);
+}
+
+bool RunningProgram::waitUntilIdle(VirtualDesktop& desktop) const
+{
+    FloatingWindows floating(desktop.x(), pid());
+    QList<xcb_window_t> windows;
+    if (!desktop.waitUntil([&] { return !(windows = floating.made()).isEmpty(); }))
+        return false;
+    // A connection of its own sees the answer on the root; the desktop's takes its events away.
+    auto probe = platform::x11::Connection::open(desktop.display());
+    if (!probe)
+        return false;
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(probe->xcb(), probe->root(), XCB_CW_EVENT_MASK, &mask);
+    const xcb_client_message_event_t sent = ping(*probe, windows.first());
+    // With no event mask the event goes to the client that made the window.
+    xcb_send_event(probe->xcb(), false, sent.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&sent));
+    probe->flush();
+    const Deadline deadline(VirtualDesktop::kWait);
+    for (;;) {
+        while (auto event = probe->pollEvent()) {
+            if (answers(*event, sent))
+                return true;
+        }
+        if (deadline.passed() || probe->hasFailed())
+            return false;
+        pollfd p{probe->fd(), POLLIN, 0};
+        poll(&p, 1, deadline.remainingMs());
+    }
 }
 
 bool RunningProgram::panelShown(VirtualDesktop& desktop) const

@@ -26,6 +26,10 @@ public:
     // Ends it as the session's end would (a polite signal); true when it exited in time.
     bool quit(double seconds);
 
+    // Waits until the program's main loop has answered a ping sent to one of its windows,
+    // which it does only after the work queued before it, its launch included; false when
+    // it made no window or did not answer in time.
+    bool waitUntilIdle(VirtualDesktop& desktop) const;
     // True while one of its switcher panels is shown.
     bool panelShown(VirtualDesktop& desktop) const;
     // Holds Super and presses Tab until a panel shows; Super stays down. The program takes
