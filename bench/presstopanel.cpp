@@ -30,15 +30,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using namespace VirtualKeys;
+
 constexpr int kPresses = 40;
 // A person opens the switcher again a few tenths of a second after the last switch at the
 // quickest. Presses right after the last session also meet what is still done for it.
 constexpr auto kPersonsPace = std::chrono::milliseconds(300);
-using namespace VirtualKeys;
 constexpr auto kPanelWait = std::chrono::seconds(5);
 // An idle process standing for an application; its window names it through _NET_WM_PID.
 const QStringList kApplicationProcess{QStringLiteral("sleep"), QStringLiteral("infinity")};
-
 
 // The desktop, its windows and the program, set up once per window count.
 struct Scene {
@@ -154,6 +154,7 @@ struct Scene {
         }
     }
 
+    // Lets `pause` pass; what the measuring connection heard meanwhile is dropped.
     void wait(std::chrono::milliseconds pause)
     {
         std::this_thread::sleep_for(pause);
