@@ -33,7 +33,7 @@ TEST_F(AccessibilityBusTest, TurningTheSwitchOnIsAnnounced)
         ++announcements;
         loop.quit();
     });
-    ASSERT_TRUE(AccessibilityBus::enable());
+    ASSERT_TRUE(desktop().turnAccessibilityOn());
     QTimer::singleShot(int(VirtualDesktop::kWait * 1000), &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_EQ(announcements, 1);

@@ -3,7 +3,6 @@
 #include "desktop/support/KeyReceiver.h"
 #include "desktop/support/RunningProgram.h"
 
-#include "platform/x11/AccessibilityBus.h"
 
 #include "windows/RecencyStore.h"
 
@@ -70,7 +69,6 @@ TEST_F(ProgramDesktopTest, TurningTheAccessibilitySwitchOnWhileTheProgramRunsSta
     EXPECT_TRUE(front->waitFor({true, x(kTab), XCB_MOD_MASK_4}, VirtualDesktop::kWait))
         << "Super+Tab reaches the window in front while the switch is off";
 
-    // The bus's settings service may be slow to store the switch on a busy machine.
-    ASSERT_TRUE(platform::x11::AccessibilityBus::enable(int(VirtualDesktop::kWait * 1000)));
+    ASSERT_TRUE(desktop().turnAccessibilityOn());
     EXPECT_TRUE(program->openSwitcher(desktop(), *front)) << "Super+Tab did not show the panel once the switch was on";
 }

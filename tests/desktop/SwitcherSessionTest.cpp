@@ -6,7 +6,6 @@
 
 #include "desktopdriver/ScreenChanges.h"
 
-#include "platform/x11/AccessibilityBus.h"
 
 #include <algorithm>
 
@@ -30,7 +29,7 @@ protected:
             return;
         ASSERT_TRUE(desktop().startSessionBus());
         // What a person grants at onboarding; it also lets the test read the panel as a screen reader does.
-        ASSERT_TRUE(platform::x11::AccessibilityBus::enable());
+        ASSERT_TRUE(desktop().turnAccessibilityOn());
         changes_ = ScreenChanges::watch(desktop().x());
         ASSERT_TRUE(changes_) << "the server cannot report drawing";
         alpha_ = startTerminal(kAlpha);

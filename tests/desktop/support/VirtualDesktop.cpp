@@ -4,6 +4,7 @@
 
 #include "desktopdriver/XTestKeys.h"
 
+#include "platform/x11/AccessibilityBus.h"
 #include "platform/x11/ClientReader.h"
 #include "platform/x11/WindowEvent.h"
 
@@ -136,6 +137,11 @@ bool VirtualDesktop::startSessionBus()
     start.setArguments({QStringLiteral("org.a11y.Bus"), 0u});
     const QDBusMessage reply = QDBusConnection::sessionBus().call(start, QDBus::Block, int(kWait * 1000));
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool VirtualDesktop::turnAccessibilityOn()
+{
+    return platform::x11::AccessibilityBus::enable(int(kWait * 1000));
 }
 
 std::unique_ptr<ChildProcess> VirtualDesktop::launch(const QStringList& command)

@@ -31,6 +31,9 @@ public:
     // $DBUS_SESSION_BUS_ADDRESS at it, for this process and the clients started afterwards.
     // The services it starts keep their settings in a scratch folder, not the user's.
     bool startSessionBus();
+    // Turns the accessibility switch on the session bus on, as a person granting the
+    // permission does; the bus's settings service may be slow to store it on a busy machine.
+    bool turnAccessibilityOn();
     // The address of the session bus started above; empty when none was.
     const QByteArray& sessionBus() const { return sessionBusAddress_; }
     // Starts an X client on this desktop.
