@@ -3,7 +3,9 @@
 #include "platform/x11/ClientReader.h"
 #include "platform/x11/X11Accessibility.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <unistd.h>
 
 using namespace platform;
@@ -36,6 +38,20 @@ protected:
                 numbers.append(ax.windowNumber(e).value_or(0));
         }
         return numbers;
+    }
+    // Heard: the observing process and the number of the window made.
+    using Heard = QList<std::pair<pid_t, uint32_t>>;
+    // An observer of `pid`'s new windows, scheduled on a thread of the test's dispatcher; null when refused.
+    std::unique_ptr<AXObserver> creationObserver(pid_t pid, Heard& heard)
+    {
+        auto created = ax.createObserver(pid, [&heard, pid, this](const Element& e, const QString&, std::optional<uint64_t>) {
+            heard.append({pid, ax.windowNumber(e).value_or(0)});
+        });
+        if (created.error != AXError::success
+            || created.observer->add(ax.application(pid), "AXWindowCreated", std::nullopt) != AXError::success)
+            return nullptr;
+        created.observer->schedule(dispatcher().thread("Pavrelle.AX", Qos::userInitiated));
+        return std::move(created.observer);
     }
     RemoteToken token(int32_t pid, uint64_t number)
     {
@@ -153,4 +169,72 @@ TEST_F(AccessibilityTest, ObserverReportsWindowChangesOnItsRunLoop)
     EXPECT_TRUE(saw(second->id(), "AXWindowMiniaturized"));
     second->destroy();
     EXPECT_TRUE(saw(second->id(), "AXUIElementDestroyed"));
+}
+
+// All applications' observers share one look at the desktop: each still hears of its own
+// process's windows only, and one dropped while changes come hears nothing more.
+TEST_F(AccessibilityTest, ObserversOfTwoApplicationsHearOnlyTheirOwnWindows)
+{
+    auto otherApplication = desktop().launch({QStringLiteral("sleep"), QStringLiteral("infinity")});
+    ASSERT_TRUE(otherApplication);
+    const pid_t mine = getpid();
+    const pid_t other = otherApplication->pid();
+    Heard heard;
+    std::map<pid_t, std::unique_ptr<AXObserver>> observers;
+    for (pid_t pid : {mine, other}) {
+        observers[pid] = creationObserver(pid, heard);
+        ASSERT_TRUE(observers[pid]);
+    }
+    // Notifications of one look are posted together, before those of any later look:
+    // once a later window is heard of, everything about the earlier ones has arrived.
+    std::vector<std::unique_ptr<TestWindow>> windows;
+    auto heardOfAnother = [&] {
+        windows.push_back(managedWindow({.title = "later", .pid = self}));
+        const uint32_t later = windows.back()->id();
+        return desktop().waitUntil([&] { return heard.contains({mine, later}); });
+    };
+
+    auto own = managedWindow({.title = "own", .pid = self});
+    auto theirs = managedWindow({.title = "theirs", .pid = uint32_t(other)});
+    ASSERT_TRUE(own && theirs);
+    EXPECT_TRUE(desktop().waitUntil([&] { return heard.contains({other, theirs->id()}); }));
+    ASSERT_TRUE(heardOfAnother());
+    EXPECT_TRUE(heard.contains({mine, own->id()}));
+    EXPECT_FALSE(heard.contains({mine, theirs->id()}));
+    EXPECT_FALSE(heard.contains({other, own->id()}));
+
+    auto more = managedWindow({.title = "more", .pid = uint32_t(other)});
+    ASSERT_TRUE(more);
+    observers.erase(other);
+    const qsizetype heardBefore = heard.count({other, more->id()});
+    ASSERT_TRUE(heardOfAnother());
+    EXPECT_EQ(heard.count({other, more->id()}), heardBefore);
+    EXPECT_FALSE(std::any_of(windows.begin(), windows.end(), [&](const auto& w) { return heard.contains({other, w->id()}); }));
+}
+
+// Each desktop test has a server of its own, often under the display name the last one had:
+// an observer left on a server that went away holds up no one, and one scheduled afterwards
+// watches the server now behind the name.
+TEST_F(AccessibilityTest, AnObserverOutlivingItsServerHoldsUpNoOne)
+{
+    auto gone = VirtualDesktop::start();
+    ASSERT_TRUE(gone);
+    qputenv("DISPLAY", gone->display());
+    Heard heard;
+    auto stranded = creationObserver(getpid(), heard);
+    ASSERT_TRUE(stranded);
+    gone.reset();
+
+    auto next = VirtualDesktop::start();
+    ASSERT_TRUE(next);
+    next->alsoRun(dispatcher().wakeFd(), [this] { return dispatcher().runPending(); });
+    qputenv("DISPLAY", next->display());
+    auto observer = creationObserver(getpid(), heard);
+    ASSERT_TRUE(observer);
+    auto window = TestWindow::create(*next, {.title = "on the next server", .pid = self});
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(next->waitUntil([&] { return heard.contains({getpid(), window->id()}); }));
+    stranded.reset();
+    observer.reset();
+    qputenv("DISPLAY", desktop().display());
 }

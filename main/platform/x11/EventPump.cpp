@@ -25,6 +25,7 @@ std::unique_ptr<EventPump> EventPump::start(Start start, Handler handler)
         p->connection_->flush();
         started.set_value();
         p->run(handler);
+        p->finish();
     });
     ready.wait();
     return pump;
@@ -37,6 +38,7 @@ EventPump::EventPump(std::unique_ptr<Connection> connection, int wakeFd)
 
 EventPump::~EventPump()
 {
+    stopping_ = true;
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
     if (thread_.joinable())
@@ -59,9 +61,58 @@ void EventPump::run(const Handler& handler)
             return;
         if (poll(fds, 2, -1) < 0)
             continue;
-        if (fds[1].revents & POLLIN)
+        if ((fds[1].revents & POLLIN) && !runWork())
             return;
     }
+}
+
+bool EventPump::sync(const Start& work)
+{
+    std::promise<void> done;
+    std::future<void> ran = done.get_future();
+    {
+        std::lock_guard guard(mutex_);
+        if (finished_)
+            return false;
+        work_.push_back([this, &work, &done] {
+            work(*connection_);
+            connection_->flush();
+            done.set_value();
+        });
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+    ran.wait();
+    return true;
+}
+
+bool EventPump::runWork()
+{
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &count, sizeof count);
+    if (stopping_)
+        return false;
+    std::deque<std::function<void()>> work;
+    {
+        std::lock_guard guard(mutex_);
+        work.swap(work_);
+    }
+    for (const auto& task : work)
+        task();
+    return true;
+}
+
+// Work handed over while the pump stopped still runs, so nobody waits for it in vain.
+void EventPump::finish()
+{
+    std::deque<std::function<void()>> work;
+    {
+        std::lock_guard guard(mutex_);
+        finished_ = true;
+        work.swap(work_);
+    }
+    for (const auto& task : work)
+        task();
 }
 
 } // namespace platform::x11

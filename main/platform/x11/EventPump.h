@@ -3,8 +3,11 @@
 #include "platform/x11/Connection.h"
 #include "platform/x11/WindowEvent.h"
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace platform::x11 {
@@ -21,12 +24,23 @@ public:
     static std::unique_ptr<EventPump> start(Start start, Handler handler);
     ~EventPump();
 
+    // Runs `work` on the pump's thread after the events read so far and waits for it;
+    // false (and `work` never runs) once the pump has stopped on a failed connection.
+    bool sync(const Start& work);
+
 private:
     EventPump(std::unique_ptr<Connection> connection, int wakeFd);
     void run(const Handler& handler);
+    // Runs the work handed over by sync(); false when the pump is being stopped.
+    bool runWork();
+    void finish();
 
     std::unique_ptr<Connection> connection_;
     int wakeFd_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::deque<std::function<void()>> work_;
+    bool finished_ = false;
     std::thread thread_;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/x11/X11Observer.h"
 
 #include "platform/x11/AXNames.h"
-#include "platform/x11/ClientReader.h"
 #include "platform/x11/WindowElement.h"
 
 namespace platform::x11 {
@@ -50,102 +49,90 @@ AXError X11Observer::remove(const Element& element, const QString& notification)
     return removed ? AXError::success : AXError::notificationNotRegistered;
 }
 
+// What one observer saw of its process's windows, and the thread its notifications go to.
+class X11Observer::Follower final : public X11ObserverHub::Follower {
+public:
+    Follower(pid_t pid, std::shared_ptr<Shared> shared, std::shared_ptr<RunLoopThread> thread)
+        : X11ObserverHub::Follower(pid), shared_(std::move(shared)), thread_(std::move(thread))
+    {
+    }
+
+    void looked(const X11ObserverHub::Desktop& desktop, bool announce) override
+    {
+        const QHash<xcb_window_t, bool> hidden = desktop.windows.value(pid);
+        const xcb_window_t active = hidden.contains(desktop.active) ? desktop.active : XCB_WINDOW_NONE;
+        if (announce) {
+            for (auto it = hidden.constBegin(); it != hidden.constEnd(); ++it) {
+                if (!hidden_.contains(it.key()))
+                    notify(it.key(), AXNames::windowCreated);
+                else if (hidden_.value(it.key()) != it.value())
+                    notify(it.key(), it.value() ? AXNames::windowMiniaturized : AXNames::windowDeminiaturized);
+            }
+            for (auto it = hidden_.constBegin(); it != hidden_.constEnd(); ++it) {
+                if (!hidden.contains(it.key()))
+                    notify(it.key(), AXNames::elementDestroyed);
+            }
+            if (active != XCB_WINDOW_NONE && active != active_) {
+                notify(active, AXNames::focusedWindowChanged);
+                notify(active, AXNames::mainWindowChanged);
+            }
+        }
+        hidden_ = hidden;
+        active_ = active;
+    }
+
+    void titleChanged(xcb_window_t window) override
+    {
+        if (hidden_.contains(window))
+            notify(window, AXNames::titleChanged);
+    }
+
+private:
+    void notify(xcb_window_t window, const QString& notification)
+    {
+        const Element element = WindowElement::window(pid, window);
+        const Element application = WindowElement::application(pid);
+        QList<Registration> matching;
+        {
+            std::lock_guard lock(shared_->mutex);
+            for (const Registration& r : shared_->registrations) {
+                if (r.notification == notification && (r.element == element || r.element == application))
+                    matching.append(r);
+            }
+        }
+        if (matching.isEmpty() || !thread_)
+            return;
+        std::weak_ptr<Shared> weak = shared_;
+        for (const Registration& r : matching) {
+            thread_->async([weak, element, notification, refcon = r.refcon] {
+                if (auto shared = weak.lock(); shared && shared->scheduled)
+                    shared->callback(element, notification, refcon);
+            });
+        }
+    }
+
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<RunLoopThread> thread_;
+    // The process's windows when last looked at, and whether each was hidden.
+    QHash<xcb_window_t, bool> hidden_;
+    xcb_window_t active_ = XCB_WINDOW_NONE;
+};
+
 void X11Observer::schedule(const std::shared_ptr<RunLoopThread>& thread)
 {
     unschedule();
-    thread_ = thread;
     shared_->scheduled = true;
-    auto seen = std::make_shared<Seen>();
-    pump_ = EventPump::start(
-        [this, seen](Connection& c) {
-            WindowEvents::watchRoot(c);
-            look(c, *seen, false);
-        },
-        [this, seen](Connection& c, const WindowEvent& event) {
-            if (event.kind == WindowEvent::Kind::titleChanged && seen->windows.contains(event.window))
-                notify(event.window, AXNames::titleChanged);
-            else if (event.kind != WindowEvent::Kind::titleChanged)
-                look(c, *seen, true);
-        });
+    follower_ = std::make_shared<Follower>(pid_, shared_, thread);
+    hub_ = X11ObserverHub::follow(follower_);
 }
 
 void X11Observer::unschedule()
 {
     shared_->scheduled = false;
-    pump_.reset();
-    thread_.reset();
-}
-
-void X11Observer::look(Connection& c, Seen& seen, bool announce)
-{
-    ClientReader reader(c);
-    const QList<xcb_window_t> listed = reader.clientList().value.value_or(QList<xcb_window_t>{});
-    // Every application has an observer, and each looks on every change of the desktop: only
-    // windows whose process is not known yet, and the process's own, are read again.
-    Seen now;
-    QList<xcb_window_t> unsettled;
-    for (xcb_window_t window : listed) {
-        const auto known = seen.pids.constFind(window);
-        if (known == seen.pids.constEnd() || *known == pid_)
-            unsettled.append(window);
-        else
-            now.pids.insert(window, *known);
-    }
-    const QList<ClientInfo> clients = reader.describe(unsettled);
-    const xcb_window_t active = reader.activeWindow().value.value_or(XCB_WINDOW_NONE);
-    for (const ClientInfo& w : clients) {
-        if (w.exists && w.pid)
-            now.pids.insert(w.window, *w.pid);
-        if (!w.exists || w.pid != pid_)
-            continue;
-        now.windows.insert(w.window);
-        now.hidden.insert(w.window, w.state.hidden);
-        if (!seen.windows.contains(w.window))
-            WindowEvents::watchClient(c, w.window);
-    }
-    // Changes made by others after this point must reach us: let the server take the new watches first.
-    c.sync();
-    now.active = now.windows.contains(active) ? active : XCB_WINDOW_NONE;
-    if (announce) {
-        for (xcb_window_t w : std::as_const(now.windows)) {
-            if (!seen.windows.contains(w))
-                notify(w, AXNames::windowCreated);
-            else if (seen.hidden.value(w) != now.hidden.value(w))
-                notify(w, now.hidden.value(w) ? AXNames::windowMiniaturized : AXNames::windowDeminiaturized);
-        }
-        for (xcb_window_t w : std::as_const(seen.windows)) {
-            if (!now.windows.contains(w))
-                notify(w, AXNames::elementDestroyed);
-        }
-        if (now.active != XCB_WINDOW_NONE && now.active != seen.active) {
-            notify(now.active, AXNames::focusedWindowChanged);
-            notify(now.active, AXNames::mainWindowChanged);
-        }
-    }
-    seen = std::move(now);
-}
-
-void X11Observer::notify(xcb_window_t window, const QString& notification)
-{
-    const Element element = WindowElement::window(pid_, window);
-    const Element application = WindowElement::application(pid_);
-    QList<Registration> matching;
-    {
-        std::lock_guard lock(shared_->mutex);
-        for (const Registration& r : shared_->registrations) {
-            if (r.notification == notification && (r.element == element || r.element == application))
-                matching.append(r);
-        }
-    }
-    if (matching.isEmpty() || !thread_)
-        return;
-    std::weak_ptr<Shared> weak = shared_;
-    for (const Registration& r : matching) {
-        thread_->async([weak, element, notification, refcon = r.refcon] {
-            if (auto shared = weak.lock(); shared && shared->scheduled)
-                shared->callback(element, notification, refcon);
-        });
-    }
+    if (hub_)
+        hub_->remove(follower_);
+    hub_.reset();
+    follower_.reset();
 }
 
 } // namespace platform::x11

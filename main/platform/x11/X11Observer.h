@@ -1,11 +1,9 @@
 #pragma once
 
 #include "platform/accessibility/Accessibility.h"
-#include "platform/x11/EventPump.h"
+#include "platform/x11/X11ObserverHub.h"
 
-#include <QHash>
 #include <QList>
-#include <QSet>
 
 #include <atomic>
 #include <memory>
@@ -33,14 +31,6 @@ private:
         QString notification;
         std::optional<uint64_t> refcon;
     };
-    // What the pump thread last saw of the process's windows.
-    struct Seen {
-        // The process of every listed window whose process is known; it never changes.
-        QHash<xcb_window_t, pid_t> pids;
-        QSet<xcb_window_t> windows;
-        QHash<xcb_window_t, bool> hidden;
-        xcb_window_t active = XCB_WINDOW_NONE;
-    };
     struct Shared {
         std::mutex mutex;
         QList<Registration> registrations;
@@ -48,14 +38,12 @@ private:
         // Off between unschedule and the next schedule: work already posted then delivers nothing.
         std::atomic<bool> scheduled{false};
     };
-
-    void look(Connection& c, Seen& seen, bool announce);
-    void notify(xcb_window_t window, const QString& notification);
+    class Follower;
 
     pid_t pid_;
     std::shared_ptr<Shared> shared_;
-    std::shared_ptr<RunLoopThread> thread_;
-    std::unique_ptr<EventPump> pump_;
+    std::shared_ptr<X11ObserverHub> hub_;
+    std::shared_ptr<Follower> follower_;
 };
 
 } // namespace platform::x11

@@ -1,0 +1,116 @@
+#include "platform/x11/X11ObserverHub.h"
+
+#include "platform/x11/ClientReader.h"
+
+#include <mutex>
+
+namespace platform::x11 {
+
+std::shared_ptr<X11ObserverHub> X11ObserverHub::follow(const std::shared_ptr<Follower>& follower)
+{
+    static std::mutex mutex;
+    static std::weak_ptr<X11ObserverHub> current;
+    std::lock_guard guard(mutex);
+    const QByteArray display = qgetenv("DISPLAY");
+    // A display's name may be taken by a new server after the last one went away: the hub
+    // still connected to the old one cannot take anyone on, and is replaced.
+    if (auto hub = current.lock(); hub && hub->display_ == display && hub->add(follower))
+        return hub;
+    auto hub = start(display);
+    if (!hub || !hub->add(follower))
+        return nullptr;
+    current = hub;
+    return hub;
+}
+
+std::shared_ptr<X11ObserverHub> X11ObserverHub::start(const QByteArray& display)
+{
+    std::shared_ptr<X11ObserverHub> hub(new X11ObserverHub(display));
+    X11ObserverHub* h = hub.get();
+    hub->pump_ = EventPump::start(
+        [h](Connection& c) {
+            WindowEvents::watchRoot(c);
+            h->look(c);
+        },
+        [h](Connection& c, const WindowEvent& event) {
+            if (event.kind != WindowEvent::Kind::titleChanged) {
+                if (h->look(c))
+                    h->tell();
+                return;
+            }
+            for (const auto& follower : std::as_const(h->followers_))
+                follower->titleChanged(event.window);
+        });
+    return hub->pump_ ? hub : nullptr;
+}
+
+bool X11ObserverHub::add(const std::shared_ptr<Follower>& follower)
+{
+    bool added = false;
+    pump_->sync([&](Connection& c) {
+        followers_.append(follower);
+        added = look(c);
+        if (!added) {
+            followers_.removeLast();
+            return;
+        }
+        // The others hear of whatever changed since their last look.
+        tell(follower.get());
+    });
+    return added;
+}
+
+void X11ObserverHub::remove(const std::shared_ptr<Follower>& follower)
+{
+    // A pump that stopped calls no one any more.
+    pump_->sync([&](Connection&) { followers_.removeOne(follower); });
+}
+
+bool X11ObserverHub::look(Connection& c)
+{
+    QSet<pid_t> followed;
+    for (const auto& follower : std::as_const(followers_))
+        followed.insert(follower->pid);
+    ClientReader reader(c);
+    const QList<xcb_window_t> listed = reader.clientList().value.value_or(QList<xcb_window_t>{});
+    // Only windows whose process is not known yet, and those of followed processes, are read again.
+    Desktop now;
+    QList<xcb_window_t> unsettled;
+    for (xcb_window_t window : listed) {
+        const auto known = desktop_.pids.constFind(window);
+        if (known == desktop_.pids.constEnd() || followed.contains(*known))
+            unsettled.append(window);
+        else
+            now.pids.insert(window, *known);
+    }
+    const QList<ClientInfo> clients = reader.describe(unsettled);
+    const xcb_window_t active = reader.activeWindow().value.value_or(XCB_WINDOW_NONE);
+    QSet<xcb_window_t> watched;
+    for (const ClientInfo& w : clients) {
+        if (w.exists && w.pid)
+            now.pids.insert(w.window, *w.pid);
+        if (!w.exists || !w.pid || !followed.contains(*w.pid))
+            continue;
+        now.windows[*w.pid].insert(w.window, w.state.hidden);
+        watched.insert(w.window);
+        if (!watched_.contains(w.window))
+            WindowEvents::watchClient(c, w.window);
+    }
+    // Changes made by others after this point must reach us: let the server take the new watches first.
+    c.sync();
+    // What a gone server answered is no picture of the desktop: every window would seem gone.
+    if (c.hasFailed())
+        return false;
+    now.active = active;
+    desktop_ = std::move(now);
+    watched_ = std::move(watched);
+    return true;
+}
+
+void X11ObserverHub::tell(const Follower* fresh) const
+{
+    for (const auto& follower : followers_)
+        follower->looked(desktop_, follower.get() != fresh);
+}
+
+} // namespace platform::x11
