@@ -1,11 +1,14 @@
 #include "desktop/support/DesktopTest.h"
 
+#include "platform/x11/ClientReader.h"
 #include "platform/x11/WindowRequests.h"
 #include "platform/x11/X11Workspace.h"
 
 #include <QDateTime>
 
 using namespace platform;
+using platform::x11::ClientInfo;
+using platform::x11::ClientReader;
 using platform::x11::DesktopFiles;
 using platform::x11::X11Workspace;
 
@@ -17,6 +20,11 @@ protected:
     void observe()
     {
         workspace.addObserver([this](const WorkspaceEvent& e) { events.append(e); });
+    }
+    bool anyViewable(pid_t pid)
+    {
+        const QList<ClientInfo> windows = ClientReader(connection()).windowsOf(pid, ClientReader::Order::mapped);
+        return std::any_of(windows.begin(), windows.end(), [](const ClientInfo& w) { return w.viewable; });
     }
     bool waitForEvent(WorkspaceEvent::Kind kind, pid_t pid)
     {
@@ -73,6 +81,9 @@ TEST_F(WorkspaceTest, CommandsAndTheirNotifications)
     EXPECT_TRUE(workspace.hide(first->pid()));
     EXPECT_TRUE(waitForEvent(WorkspaceEvent::Kind::hidden, first->pid()));
     EXPECT_TRUE(workspace.runningApplication(first->pid())->hidden);
+    // The window manager marks the window hidden before it unmaps it; unhiding maps it
+    // again, which only takes once it is unmapped.
+    ASSERT_TRUE(desktop().waitUntil([&] { return !anyViewable(first->pid()); }));
     EXPECT_TRUE(workspace.unhide(first->pid()));
     EXPECT_TRUE(waitForEvent(WorkspaceEvent::Kind::unhidden, first->pid()));
 
