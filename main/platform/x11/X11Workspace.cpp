@@ -40,8 +40,9 @@ bool focusStaysWith(Connection& c, pid_t last)
     return owner && (*owner == getpid() || *owner == last);
 }
 
-// The process of the active window.
-pid_t activePid(Connection& c, std::atomic<pid_t>& last)
+// The process of the active window. `known` holds the processes of windows read before: a
+// window's process does not change while it is managed.
+pid_t activePid(Connection& c, std::atomic<pid_t>& last, const QHash<xcb_window_t, pid_t>& known)
 {
     ClientReader reader(c);
     auto active = reader.activeWindow();
@@ -49,7 +50,11 @@ pid_t activePid(Connection& c, std::atomic<pid_t>& last)
         return 0;
     if (*active.value == XCB_WINDOW_NONE && focusStaysWith(c, last))
         return last;
-    const pid_t pid = *active.value == XCB_WINDOW_NONE ? 0 : reader.pid(*active.value).value.value_or(0);
+    pid_t pid = 0;
+    if (*active.value != XCB_WINDOW_NONE) {
+        const auto found = known.constFind(*active.value);
+        pid = found != known.constEnd() ? *found : reader.pid(*active.value).value.value_or(0);
+    }
     last = pid;
     return pid;
 }
@@ -80,12 +85,13 @@ struct X11Workspace::Watch {
     pid_t frontmost = 0;
 };
 
-// The applications as the pump thread last listed them, after every change it was told of.
-// A session asks for them while it opens; reading them there would wait on the server for
-// every window.
+// The applications, and the process of each managed window, as the pump thread last listed
+// them after every change it was told of. A session asks for them while it opens; reading
+// them there would wait on the server for every window.
 struct X11Workspace::Latest {
     std::mutex mutex;
     std::optional<QList<RunningApplication>> applications;
+    QHash<xcb_window_t, pid_t> windowPids;
 };
 
 X11Workspace::X11Workspace(DesktopFiles files)
@@ -117,8 +123,13 @@ std::optional<RunningApplication> X11Workspace::runningApplication(pid_t pid)
 
 pid_t X11Workspace::frontmostPid()
 {
+    QHash<xcb_window_t, pid_t> known;
+    {
+        std::lock_guard lock(latest_->mutex);
+        known = latest_->windowPids;
+    }
     Connection* c = ThreadConnection::get();
-    return c ? activePid(*c, lastFrontmost_) : 0;
+    return c ? activePid(*c, lastFrontmost_, known) : 0;
 }
 
 pid_t X11Workspace::ownPid()
@@ -239,14 +250,20 @@ Workspace::ObserverId X11Workspace::addObserver(std::function<void(const Workspa
         for (const ClientInfo& client : clients)
             watch->watched.insert(client.window);
         const QList<RunningApplication> listed = directory_.applications(clients);
+        QHash<xcb_window_t, pid_t> windowPids;
+        for (const ClientInfo& client : clients) {
+            if (client.exists && client.pid)
+                windowPids.insert(client.window, *client.pid);
+        }
         {
             std::lock_guard lock(latest_->mutex);
             latest_->applications = listed;
+            latest_->windowPids = windowPids;
         }
         QHash<pid_t, RunningApplication> now;
         for (const RunningApplication& app : listed)
             now.insert(app.pid, app);
-        const pid_t frontmost = activePid(c, lastFrontmost_);
+        const pid_t frontmost = activePid(c, lastFrontmost_, windowPids);
         if (announce) {
             for (const RunningApplication& app : now) {
                 auto before = watch->applications.constFind(app.pid);
