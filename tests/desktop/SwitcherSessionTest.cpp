@@ -12,12 +12,7 @@
 using platform::x11::ClientInfo;
 using Tiles = QList<ProgramAccessibility::Tile>;
 
-namespace {
-
 using namespace VirtualKeys;
-
-
-} // namespace
 
 // The program on a desktop with two terminals and, in front, a window of the test's own.
 class SwitcherSessionTest : public DesktopTest {

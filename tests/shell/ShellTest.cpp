@@ -4,11 +4,7 @@
 
 ShellTest::ShellTest()
 {
-    platform::TapHost::install(&taps_);
     platform::AccessibilityBroadcast::install(&broadcast_);
-    platform::Screens::install(&screens_);
-    platform::DisplaySettings::install(&displaySettings_);
-    platform::Announcer::install(&announcer_);
     BrowserNavigationActions::install(&navigation_);
     BrowserTabObserver::install(&tabObserver_);
 }
@@ -20,17 +16,13 @@ ShellTest::~ShellTest()
     windowStore_.reset();
     BrowserTabObserver::install(nullptr);
     BrowserNavigationActions::install(nullptr);
-    platform::Announcer::install(nullptr);
-    platform::DisplaySettings::install(nullptr);
-    platform::Screens::install(nullptr);
     platform::AccessibilityBroadcast::install(nullptr);
-    platform::TapHost::install(nullptr);
 }
 
 void ShellTest::setTrusted(bool trusted)
 {
     desktop().setTrusted(trusted);
-    taps_.setTrusted(trusted);
+    services_.tapHost.setTrusted(trusted);
 }
 
 AppDelegate& ShellTest::launchDelegate()

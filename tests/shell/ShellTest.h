@@ -4,13 +4,9 @@
 
 #include "browser/NoWatchTabObserver.h"
 #include "browser/WindowOnlyNavigationActions.h"
-#include "platform/sim/RecordingAnnouncer.h"
 #include "platform/sim/SimAccessibilityBroadcast.h"
-#include "platform/sim/SimDisplaySettings.h"
-#include "platform/sim/SimScreens.h"
-#include "platform/sim/SimSound.h"
-#include "platform/sim/SimTapHost.h"
 #include "support/SimDesktopTest.h"
+#include "support/SimSessionServices.h"
 #include "windows/RecencyStore.h"
 #include "windows/WindowStore.h"
 
@@ -40,20 +36,16 @@ protected:
     // How many lines of the category the log holds that begin with the prefix.
     int linesStartingWith(const QString& category, const QString& prefix);
 
-    platform::sim::SimTapHost& taps() { return taps_; }
+    platform::sim::SimTapHost& taps() { return services_.tapHost; }
     platform::sim::SimAccessibilityBroadcast& broadcast() { return broadcast_; }
-    platform::sim::SimSound& sound() { return sound_; }
+    platform::sim::SimSound& sound() { return services_.sound; }
     HotkeyTap& hotkeyTap() { return *hotkeyTap_; }
     WindowStore& windowStore() { return *windowStore_; }
     RecencyStore& recencyStore() { return *recencyStore_; }
 
 private:
-    platform::sim::SimTapHost taps_;
+    SimSessionServices services_;
     platform::sim::SimAccessibilityBroadcast broadcast_;
-    platform::sim::SimScreens screens_;
-    platform::sim::SimDisplaySettings displaySettings_;
-    platform::sim::RecordingAnnouncer announcer_;
-    platform::sim::SimSound sound_;
     WindowOnlyNavigationActions navigation_;
     NoWatchTabObserver tabObserver_;
     std::shared_ptr<HotkeyTap> hotkeyTap_;

@@ -1,25 +1,21 @@
 #pragma once
 
 #include "platform/settings/Settings.h"
-#include "platform/sim/RecordingAnnouncer.h"
-#include "platform/sim/SimDisplaySettings.h"
-#include "platform/sim/SimScreens.h"
-#include "platform/sim/SimSound.h"
-#include "platform/sim/SimTapHost.h"
 #include "platform/sim/VirtualDispatcher.h"
 #include "support/SimBrowserInfoProvider.h"
 #include "support/SimBrowserNavigationActions.h"
 #include "support/SimBrowserTabObserver.h"
+#include "support/SimSessionServices.h"
 #include "switcher/controller/SwitcherController.h"
 
 #include <memory>
 
 // A switcher controller with every service it reaches beyond the desktop simulated
-// and installed: screens, display settings, announcer, key-tap host, sound, browser
-// navigation, tab observer and browser provider. The dispatcher, the settings and the
-// desktop must be installed before it is made. On the way out the controller goes
-// first and what it left on the main queue runs, then the services are removed.
-class SimSwitcherEnvironment {
+// and installed: the session's services, browser navigation, tab observer and browser
+// provider. The dispatcher, the settings and the desktop must be installed before it is
+// made. On the way out the controller goes first and what it left on the main queue
+// runs, then the services are removed.
+class SimSwitcherEnvironment : public SimSessionServices {
 public:
     SimSwitcherEnvironment(platform::Settings& settings, platform::sim::VirtualDispatcher& dispatcher);
     ~SimSwitcherEnvironment();
@@ -28,11 +24,6 @@ public:
 
     SwitcherController& controller() const { return *controller_; }
 
-    platform::sim::SimScreens screens;
-    platform::sim::SimDisplaySettings displaySettings;
-    platform::sim::RecordingAnnouncer announcer;
-    platform::sim::SimTapHost tapHost;
-    platform::sim::SimSound sound;
     SimBrowserNavigationActions navigation;
     SimBrowserTabObserver tabObserver;
     SimBrowserInfoProvider* provider = nullptr; // owned by the controller
