@@ -21,6 +21,9 @@ void AppDelegate::handle(const HotkeyTap::Action& action)
     case Kind::search:
         controller.beginSearch(action.event);
         break;
+    case Kind::typeInSearch:
+        controller.typeInSearch(*action.event);
+        break;
     case Kind::mouseDown:
         controller.cancelIfOutsidePanels(action.point);
         break;

@@ -32,6 +32,7 @@ struct HotkeyTapAction {
         newTab,
         pin,
         arrowUp,
+        typeInSearch,
     };
 
     // The actions without a payload are made from their kind alone.
@@ -42,7 +43,8 @@ struct HotkeyTapAction {
     bool backward = false;
     bool repeats = false;
     SessionNumber session = 0;
-    // search: the key press that started it, to be replayed into the search field.
+    // search: the key press that started it, to be replayed into the search field;
+    // typeInSearch: a key typed before the search field had the keys.
     std::optional<platform::KeyEvent> event;
     // mouseDown: where, in global screen coordinates with the origin at the lower left.
     QPointF point;
@@ -60,6 +62,12 @@ struct HotkeyTapAction {
     static HotkeyTapAction search(std::optional<platform::KeyEvent> event)
     {
         HotkeyTapAction action(Kind::search);
+        action.event = std::move(event);
+        return action;
+    }
+    static HotkeyTapAction typeInSearch(platform::KeyEvent event)
+    {
+        HotkeyTapAction action(Kind::typeInSearch);
         action.event = std::move(event);
         return action;
     }

@@ -167,7 +167,7 @@ Verdict HotkeyTap::keyDownSearching(const KeyEvent& event, const Snapshot& state
 Verdict HotkeyTap::typeIntoSearchField(const KeyEvent& event)
 {
     swallowedKeyUps_.insert(event.key);
-    send(Action::search(event));
+    send(Action::typeInSearch(event));
     return Verdict::swallow;
 }
 

@@ -72,6 +72,14 @@ struct RoutingCase {
 
 const Prepare nothing = [](SwitcherController&) {};
 const Prepare onTheLastRow = [](SwitcherController& c) { c.stepRow(2, false); };
+const Prepare searching = [](SwitcherController& c) { c.beginSearch(std::nullopt); };
+platform::KeyEvent letter()
+{
+    platform::KeyEvent press;
+    press.key = 17;
+    press.charactersIgnoringModifiers = QStringLiteral("t");
+    return press;
+}
 const Check closedUnraised = [](SwitcherController& c, SimDesktop& d, const WindowItem&) {
     return !c.isActive() && d.frontmostPid() == front;
 };
@@ -114,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoutingCase{"tab backward", Action::tab(true, false, 1), nothing, tileAt(0)},
         RoutingCase{"search", Action::search(std::nullopt), nothing,
                     [](SwitcherController& c, SimDesktop&, const WindowItem&) { return c.searchQuery().has_value(); }},
+        RoutingCase{"typed into the search", Action::typeInSearch(letter()), searching,
+                    [](SwitcherController& c, SimDesktop&, const WindowItem&) { return c.searchQuery() == u"t"; }},
         RoutingCase{"click outside the panels", Action::mouseDown(QPointF(-5000, -5000)), nothing, closedUnraised},
         RoutingCase{"move left", Action::move(-1), nothing, tileAt(0)},
         RoutingCase{"row down", Action::moveRow(1), nothing, rowAt(1)},

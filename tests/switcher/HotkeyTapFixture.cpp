@@ -6,7 +6,8 @@ const char* kindName(HotkeyTapAction::Kind kind)
 {
     static const char* names[] = {"tab",    "search",  "mouseDown",   "move",           "moveRow", "tabUp",
                                   "spaceRow", "release", "open",      "back",           "cancel",  "closeWindow",
-                                  "minimizeWindow", "hideApp", "quitApp", "newTab",     "pin",     "arrowUp"};
+                                  "minimizeWindow", "hideApp", "quitApp", "newTab",     "pin",     "arrowUp",
+                                  "typeInSearch"};
     return names[static_cast<int>(kind)];
 }
 
@@ -18,7 +19,7 @@ void PrintTo(const HotkeyTapAction& action, std::ostream* out)
     if (action.kind == HotkeyTapAction::Kind::tab)
         *out << "(backward " << action.backward << ", repeats " << action.repeats << ", session " << action.session
              << ")";
-    if (action.kind == HotkeyTapAction::Kind::search)
+    if (action.kind == HotkeyTapAction::Kind::search || action.kind == HotkeyTapAction::Kind::typeInSearch)
         *out << "(" << (action.event ? action.event->key : -1) << ")";
     if (action.kind == HotkeyTapAction::Kind::move || action.kind == HotkeyTapAction::Kind::moveRow)
         *out << "(" << action.step << ")";

@@ -160,7 +160,7 @@ TEST_F(SwitcherControllerSearch, keysHandedOverDuringTheSearchAreTypedIntoTheFie
         press.key = key;
         press.flags = flags;
         press.charactersIgnoringModifiers = characters;
-        controller().beginSearch(press);
+        controller().typeInSearch(press);
     };
     const auto field = [&] { return controller().panel().gridView->searchField->text(); };
     handOver(13, QStringLiteral("w"));
@@ -180,6 +180,8 @@ TEST_F(SwitcherControllerSearch, keysHandedOverDuringTheSearchAreTypedIntoTheFie
     handOver(HotkeyTapKey::escape);
     EXPECT_FALSE(controller().searchQuery());
     EXPECT_TRUE(controller().isActive());
+    handOver(17, QStringLiteral("t"));
+    EXPECT_FALSE(controller().searchQuery()) << "a key handed over behind Escape starts no search";
 }
 
 TEST_F(SwitcherControllerSearch, returnOnADisabledTileIsHandledWithoutCommitting)

@@ -174,6 +174,9 @@ public:
 
     // --- Search ---
     void beginSearch(const std::optional<platform::KeyEvent>& event);
+    // A key the taps caught before the search field had the keys; dropped when no search runs
+    // any more (a key handed over before it, such as Escape, may have ended it).
+    void typeInSearch(const platform::KeyEvent& event);
     bool handleSearchCommand(const QString& selector);
     Rows searchableCandidates(const Rows& sessionRows) const;
     bool matchesSearch(const WindowItem& row, const QStringList& terms) const;

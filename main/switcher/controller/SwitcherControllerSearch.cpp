@@ -73,11 +73,6 @@ void SwitcherController::beginSearch(const std::optional<platform::KeyEvent>& ev
         HotkeyTap::shared().setSearching(false);
         return;
     }
-    // The taps hand over what is typed before the field has the keys: it goes on the query.
-    if (searchQuery_) {
-        panel_->typeIntoSearch(typedKey(event).get());
-        return;
-    }
     stopRepeat();
     stopArrowRepeat();
     searchQuery_ = QString();
@@ -88,6 +83,12 @@ void SwitcherController::beginSearch(const std::optional<platform::KeyEvent>& ev
         return;
     }
     HotkeyTap::shared().searchFieldTookKeys();
+}
+
+void SwitcherController::typeInSearch(const platform::KeyEvent& event)
+{
+    if (searchQuery_)
+        panel_->typeIntoSearch(typedKey(event).get());
 }
 
 void SwitcherController::leaveSearch()
