@@ -38,6 +38,13 @@ void SwitcherWindow::followCompositor()
         create();
 }
 
+void SwitcherWindow::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (!visible)
+        followCompositor();
+}
+
 void SwitcherWindow::shapeTo(const QSize& size, double radius)
 {
     // A compositing manager that ended after the window was made leaves it translucent

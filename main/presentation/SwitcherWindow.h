@@ -30,10 +30,12 @@ public:
     // Without translucency the window is cut to its rounded shape, so no square
     // corners show around the surface.
     void shapeTo(const QSize& size, double radius);
+    // Hiding also catches up with a compositing manager that started or ended while shown.
+    void setVisible(bool visible) override;
 
 private:
-    // A compositing manager that started or ended while the window is hidden: the window
-    // is made anew, translucent or not, since its kind of pixels is fixed when it is made.
+    // A compositing manager that started or ended: a hidden window is made anew, translucent
+    // or not, since its kind of pixels is fixed when it is made.
     void followCompositor();
 
     std::unique_ptr<SwitcherFieldEditor> searchEditor_;

@@ -259,11 +259,12 @@ TEST_F(SwitcherPanelTest, AHiddenPanelIsMadeAnewWhenACompositorStartsOrEnds)
     ASSERT_TRUE(grid.window()->windowHandle());
     EXPECT_TRUE(grid.window()->windowHandle()->requestedFormat().hasAlpha());
 
-    // While shown it stays as it is.
+    // While shown it stays as it is, and catches up once hidden.
     grid.present(items(2), 0, std::nullopt, true);
     display().setCompositor(false);
     EXPECT_TRUE(grid.window()->testAttribute(Qt::WA_TranslucentBackground));
     grid.dismiss();
+    EXPECT_FALSE(grid.window()->testAttribute(Qt::WA_TranslucentBackground));
     display().setCompositor(true);
     grid.present(items(2), 0, std::nullopt, true);
     EXPECT_TRUE(grid.isVisible());
