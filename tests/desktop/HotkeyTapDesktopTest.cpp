@@ -14,9 +14,7 @@
 
 using Kind = HotkeyTapAction::Kind;
 
-namespace {
 using namespace VirtualKeys;
-} // namespace
 
 // The switcher's key taps on a real X server: the shortcut opens a session that
 // holds the keyboard until its modifier is released.

@@ -8,12 +8,7 @@
 
 using platform::x11::ClientInfo;
 
-namespace {
-
 using namespace VirtualKeys;
-
-
-} // namespace
 
 // The program itself on a desktop with a terminal behind the window in front, with
 // folders of its own and no session bus unless a test starts one.

@@ -17,7 +17,6 @@ QList<FloatingWindows::Shown> FloatingWindows::shown()
     return shown;
 }
 
-bool FloatingWindows::anyMade() { return !made().isEmpty(); }
 
 QList<xcb_window_t> FloatingWindows::owners(bool mappedOnly)
 {

@@ -22,8 +22,6 @@ public:
     QList<Shown> shown();
     // The ones the program has made, shown or not.
     QList<xcb_window_t> made() { return owners(false); }
-    // True once the program has made one.
-    bool anyMade();
     // True when `event`, read from a watch of the root's substructure, maps one of them.
     bool isShownBy(const xcb_generic_event_t& event);
 

@@ -68,7 +68,6 @@ std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop)
     return program->process_ ? std::move(program) : nullptr;
 }
 
-QString RunningProgram::configHome() const { return home_.path() + kConfig; }
 
 QString RunningProgram::dataHome() const { return home_.path() + kData; }
 

@@ -20,8 +20,7 @@ public:
     static std::unique_ptr<RunningProgram> start(VirtualDesktop& desktop);
 
     pid_t pid() const { return process_->pid(); }
-    // $XDG_CONFIG_HOME and $XDG_DATA_HOME of the program.
-    QString configHome() const;
+    // $XDG_DATA_HOME of the program.
     QString dataHome() const;
     // Ends it as the session's end would (a polite signal); true when it exited in time.
     bool quit(double seconds);
