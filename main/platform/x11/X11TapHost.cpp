@@ -116,6 +116,15 @@ bool X11TapHost::updateGrabs()
     return chordsHeld && keyboardHeld;
 }
 
+bool X11TapHost::followKeymapIfChanged()
+{
+    if (!keymapChanged_)
+        return false;
+    keymapChanged_ = false;
+    followKeymap();
+    return true;
+}
+
 void X11TapHost::followKeymap()
 {
     tapConnection_->events->rereadKeymap();
@@ -151,18 +160,24 @@ void X11TapHost::readEvents()
     if (reading_ || !tapConnection_)
         return;
     reading_ = true;
-    while (XEvent event = tapConnection_->connection->pollEvent())
-        handle(*event);
+    // Following a keyboard change waits for answers, which takes in events behind them.
+    do {
+        while (XEvent event = tapConnection_->connection->pollEvent())
+            handle(*event);
+    } while (followKeymapIfChanged());
     reading_ = false;
 }
 
 void X11TapHost::handle(const xcb_generic_event_t& event)
 {
     X11TapEvents& events = *tapConnection_->events;
+    // One change of the keyboard brings several notices: it is followed once, before the
+    // next event is read with it, or once the events at hand are read.
     if (events.isKeymapChange(event)) {
-        followKeymap();
+        keymapChanged_ = true;
         return;
     }
+    followKeymapIfChanged();
     if (events.isRepeatChange(event)) {
         rememberKeyRepeat();
         return;

@@ -56,6 +56,8 @@ private:
     bool updateGrabs();
     // A new layout or modifier map: reads it again and grabs the claimed chords anew;
     // the claiming taps hear of a refusal.
+    // False when there was no change to follow.
+    bool followKeymapIfChanged();
     void followKeymap();
     // Keeps the repeat delay and interval as the server has them now; tap thread only.
     void rememberKeyRepeat();
@@ -72,6 +74,8 @@ private:
     // Tap thread only.
     std::unique_ptr<TapConnection> tapConnection_;
     bool reading_ = false;
+    // A keyboard change was announced and not followed yet (tap thread).
+    bool keymapChanged_ = false;
     // Cleared on the tap thread when the host goes, for reads posted there before.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
