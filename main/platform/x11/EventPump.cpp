@@ -51,10 +51,15 @@ void EventPump::run(const Handler& handler)
     Connection& c = *connection_;
     pollfd fds[2] = {{c.fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     for (;;) {
-        // Handlers make round trips that may queue events: take all queued ones before waiting.
+        QList<WindowEvent> events;
         while (auto event = c.pollEvent()) {
             if (auto decoded = WindowEvents::decode(c, *event))
-                handler(c, *decoded);
+                events.append(*decoded);
+        }
+        // Handlers make round trips that may queue events: take all queued ones before waiting.
+        if (!events.isEmpty()) {
+            handler(c, events);
+            continue;
         }
         c.flush();
         if (c.hasFailed())

@@ -3,6 +3,8 @@
 #include "platform/x11/Connection.h"
 #include "platform/x11/WindowEvent.h"
 
+#include <QList>
+
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -12,12 +14,15 @@
 
 namespace platform::x11 {
 
-// A thread of its own that waits on its own X connection and hands every window event to
-// `handler`, on that thread. `start` runs there first, before any event, to select what to
-// watch; start() returns after it. Stopping (or destroying) the pump ends the thread.
+// A thread of its own that waits on its own X connection and hands the window events to
+// `handler`, on that thread, all those that arrived together at once: one change of the
+// desktop often comes as several notices (a switch changes the active window and the
+// stacking), and is then looked at once. `start` runs there first, before any event, to
+// select what to watch; start() returns after it. Stopping (or destroying) the pump ends
+// the thread.
 class EventPump {
 public:
-    using Handler = std::function<void(Connection&, const WindowEvent&)>;
+    using Handler = std::function<void(Connection&, const QList<WindowEvent>&)>;
     using Start = std::function<void(Connection&)>;
 
     // Null when the display cannot be reached.

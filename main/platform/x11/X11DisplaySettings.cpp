@@ -4,6 +4,8 @@
 #include "platform/x11/Compositor.h"
 #include "platform/x11/EventPump.h"
 
+#include <algorithm>
+
 namespace platform::x11 {
 
 X11DisplaySettings::X11DisplaySettings()
@@ -15,8 +17,10 @@ X11DisplaySettings::X11DisplaySettings()
             Compositor::watch(c);
             compositor->store(Compositor::isRunning(c));
         },
-        [this, alive, compositor](Connection& c, const WindowEvent& event) {
-            if (event.kind != WindowEvent::Kind::compositorChanged)
+        [this, alive, compositor](Connection& c, const QList<WindowEvent>& events) {
+            if (std::none_of(events.begin(), events.end(), [](const WindowEvent& event) {
+                    return event.kind == WindowEvent::Kind::compositorChanged;
+                }))
                 return;
             const bool running = Compositor::isRunning(c);
             if (compositor->exchange(running) == running)

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include <algorithm>
+
 namespace platform::x11 {
 
 std::shared_ptr<X11ObserverHub> X11ObserverHub::follow(const std::shared_ptr<Follower>& follower)
@@ -32,14 +34,18 @@ std::shared_ptr<X11ObserverHub> X11ObserverHub::start(const QByteArray& display)
             WindowEvents::watchRoot(c);
             h->look(c);
         },
-        [h](Connection& c, const WindowEvent& event) {
-            if (event.kind != WindowEvent::Kind::titleChanged) {
-                if (h->look(c))
-                    h->tell();
-                return;
+        [h](Connection& c, const QList<WindowEvent>& events) {
+            const bool changed = std::any_of(events.begin(), events.end(), [](const WindowEvent& event) {
+                return event.kind != WindowEvent::Kind::titleChanged;
+            });
+            if (changed && h->look(c))
+                h->tell();
+            for (const WindowEvent& event : events) {
+                if (event.kind != WindowEvent::Kind::titleChanged)
+                    continue;
+                for (const auto& follower : std::as_const(h->followers_))
+                    follower->titleChanged(event.window);
             }
-            for (const auto& follower : std::as_const(h->followers_))
-                follower->titleChanged(event.window);
         });
     return hub->pump_ ? hub : nullptr;
 }

@@ -287,10 +287,15 @@ Workspace::ObserverId X11Workspace::addObserver(std::function<void(const Workspa
             WindowEvents::watchRoot(c);
             look(c, false);
         },
-        [look, post](Connection& c, const WindowEvent& event) {
-            if (event.kind == WindowEvent::Kind::currentDesktopChanged)
-                post({WorkspaceEvent::Kind::activeSpaceChanged, {}});
-            else if (event.kind != WindowEvent::Kind::titleChanged)
+        [look, post](Connection& c, const QList<WindowEvent>& events) {
+            bool changed = false;
+            for (const WindowEvent& event : events) {
+                if (event.kind == WindowEvent::Kind::currentDesktopChanged)
+                    post({WorkspaceEvent::Kind::activeSpaceChanged, {}});
+                else if (event.kind != WindowEvent::Kind::titleChanged)
+                    changed = true;
+            }
+            if (changed)
                 look(c, true);
         });
     return id;
