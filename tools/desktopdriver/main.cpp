@@ -8,6 +8,7 @@
 // window is active or another desktop is shown. Exits 0 when all of that happened.
 
 #include "desktopdriver/FloatingWindows.h"
+#include "desktopdriver/HeldChords.h"
 #include "desktopdriver/VirtualKeys.h"
 #include "desktopdriver/ScreenChanges.h"
 #include "desktopdriver/Screenshot.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 #include <poll.h>
+#include <thread>
 
 using platform::x11::Connection;
 using Clock = std::chrono::steady_clock;
@@ -29,16 +31,16 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 using namespace VirtualKeys;
-// A freshly started program takes its shortcut a little after its start; until then the
-// press goes to the window in front, and is tried again.
+// A freshly started program takes its shortcut a little after its start; Super+Tab is
+// pressed once the program holds it, so one press makes one session.
 constexpr auto kProgramReady = std::chrono::seconds(20);
-constexpr auto kPanelPerPress = std::chrono::seconds(1);
+constexpr auto kShortcutCheck = std::chrono::milliseconds(50);
+constexpr auto kPanelShown = std::chrono::seconds(5);
 // The panel counts as drawn once nothing has been drawn inside it for this long.
 constexpr auto kDrawnQuiet = std::chrono::milliseconds(300);
 constexpr auto kPanelDrawn = std::chrono::seconds(5);
 constexpr auto kSwitched = std::chrono::seconds(5);
 const char* const kUsage = "usage: desktopdriver switch PID PNG\n";
-
 
 // Reads events until `seen` accepts one or `until` comes; true when accepted.
 bool waitForEvent(Connection& x, Clock::time_point until, const std::function<bool(const xcb_generic_event_t&)>& seen)
@@ -56,20 +58,30 @@ bool waitForEvent(Connection& x, Clock::time_point until, const std::function<bo
     }
 }
 
-std::optional<QRect> openSwitcher(Connection& x, FloatingWindows& floating)
+bool waitForShortcut(Connection& x)
 {
     const auto giveUp = Clock::now() + kProgramReady;
-    while (Clock::now() < giveUp) {
-        XTestKeys::press(x, VirtualKeys::x(kCommand));
-        XTestKeys::press(x, VirtualKeys::x(kTab));
-        XTestKeys::release(x, VirtualKeys::x(kTab));
-        if (waitForEvent(x, Clock::now() + kPanelPerPress, [&](const xcb_generic_event_t& e) { return floating.isShownBy(e); })) {
-            const auto shown = floating.shown();
-            if (!shown.isEmpty())
-                return shown.first().frame;
-        }
-        XTestKeys::release(x, VirtualKeys::x(kCommand));
+    while (!HeldChords::isHeld(x, VirtualKeys::x(kTab), XCB_MOD_MASK_4)) {
+        if (Clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(kShortcutCheck);
     }
+    return true;
+}
+
+std::optional<QRect> openSwitcher(Connection& x, FloatingWindows& floating)
+{
+    if (!waitForShortcut(x))
+        return std::nullopt;
+    XTestKeys::press(x, VirtualKeys::x(kCommand));
+    XTestKeys::press(x, VirtualKeys::x(kTab));
+    XTestKeys::release(x, VirtualKeys::x(kTab));
+    if (waitForEvent(x, Clock::now() + kPanelShown, [&](const xcb_generic_event_t& e) { return floating.isShownBy(e); })) {
+        const auto shown = floating.shown();
+        if (!shown.isEmpty())
+            return shown.first().frame;
+    }
+    XTestKeys::release(x, VirtualKeys::x(kCommand));
     return std::nullopt;
 }
 
@@ -118,10 +130,16 @@ int switchOnce(pid_t pid, const QString& png)
     std::printf(saved ? "desktopdriver: the open switcher is pictured in %s\n" : "desktopdriver: could not save %s\n",
                 qPrintable(png));
 
-    const bool switched = front() != before || waitForEvent(*x, Clock::now() + kSwitched, [&](const xcb_generic_event_t&) { return front() != before; });
+    // A window on another desktop comes after its desktop: the switch is done once it is active.
+    auto now = before;
+    const auto arrived = [&] {
+        now = front();
+        return now.first.value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE && now != before;
+    };
+    const bool switched = arrived() || waitForEvent(*x, Clock::now() + kSwitched, [&](const xcb_generic_event_t&) { return arrived(); });
     if (switched)
-        std::printf("desktopdriver: switched to window 0x%x on desktop %u\n", unsigned(front().first.value_or(0)),
-                    unsigned(front().second.value_or(0)));
+        std::printf("desktopdriver: switched to window 0x%x on desktop %u\n", unsigned(*now.first),
+                    unsigned(now.second.value_or(0)));
     else
         std::fprintf(stderr, "desktopdriver: no other window came to the front\n");
     return saved && switched ? 0 : 1;
