@@ -12,6 +12,7 @@
 #include "desktop/support/VirtualDesktop.h"
 
 #include "desktopdriver/FloatingWindows.h"
+#include "desktopdriver/XEvents.h"
 #include "desktopdriver/XTestKeys.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <poll.h>
 #include <thread>
 
 using platform::x11::Connection;
@@ -86,19 +86,13 @@ struct Scene {
     // Reads events until `seen` accepts one, returning when it came; absent at the deadline.
     std::optional<Clock::time_point> waitFor(const std::function<bool(const xcb_generic_event_t&)>& seen)
     {
-        const auto giveUp = Clock::now() + kPanelWait;
-        for (;;) {
-            while (auto event = x->pollEvent()) {
-                const auto arrived = Clock::now();
-                if (seen(*event))
-                    return arrived;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now()).count();
-            if (left <= 0 || x->hasFailed())
-                return std::nullopt;
-            pollfd p{x->fd(), POLLIN, 0};
-            poll(&p, 1, int(left));
-        }
+        std::optional<Clock::time_point> arrived;
+        XEvents::waitFor(*x, Clock::now() + kPanelWait, [&](const xcb_generic_event_t& event) {
+            if (seen(event))
+                arrived = Clock::now();
+            return arrived.has_value();
+        });
+        return arrived;
     }
 
     // One press of Tab with Super held: the seconds until the panel was mapped, and where it is.

@@ -1,12 +1,12 @@
 #include "desktop/support/DesktopTest.h"
 
 #include "desktop/support/Deadline.h"
+#include "desktopdriver/XEvents.h"
 
 #include "platform/x11/ClientReader.h"
 #include "platform/x11/WindowEvent.h"
 #include "platform/x11/WindowRequests.h"
 
-#include <poll.h>
 
 using namespace platform::x11;
 
@@ -16,18 +16,10 @@ protected:
     // Waits for `wanted` among the decoded events, keeping all decoded events seen.
     bool waitForEvent(const WindowEvent& wanted)
     {
-        const Deadline deadline(VirtualDesktop::kWait);
-        for (;;) {
-            while (auto event = connection().pollEvent()) {
-                auto decoded = WindowEvents::decode(connection(), *event);
-                if (decoded && *decoded == wanted)
-                    return true;
-            }
-            if (deadline.passed())
-                return false;
-            pollfd p{connection().fd(), POLLIN, 0};
-            poll(&p, 1, deadline.remainingMs());
-        }
+        return XEvents::waitFor(connection(), Deadline(VirtualDesktop::kWait).end(), [&](const xcb_generic_event_t& event) {
+            const auto decoded = WindowEvents::decode(connection(), event);
+            return decoded && *decoded == wanted;
+        });
     }
 };
 

@@ -10,6 +10,7 @@
 #include "desktopdriver/FloatingWindows.h"
 #include "desktopdriver/HeldChords.h"
 #include "desktopdriver/VirtualKeys.h"
+#include "desktopdriver/XEvents.h"
 #include "desktopdriver/ScreenChanges.h"
 #include "desktopdriver/Screenshot.h"
 #include "desktopdriver/XTestKeys.h"
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <poll.h>
 #include <thread>
 
 using platform::x11::Connection;
@@ -42,22 +42,6 @@ constexpr auto kPanelDrawn = std::chrono::seconds(5);
 constexpr auto kSwitched = std::chrono::seconds(5);
 const char* const kUsage = "usage: desktopdriver switch PID PNG\n";
 
-// Reads events until `seen` accepts one or `until` comes; true when accepted.
-bool waitForEvent(Connection& x, Clock::time_point until, const std::function<bool(const xcb_generic_event_t&)>& seen)
-{
-    for (;;) {
-        while (auto event = x.pollEvent()) {
-            if (seen(*event))
-                return true;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0 || x.hasFailed())
-            return false;
-        pollfd p{x.fd(), POLLIN, 0};
-        poll(&p, 1, int(left));
-    }
-}
-
 bool waitForShortcut(Connection& x)
 {
     const auto giveUp = Clock::now() + kProgramReady;
@@ -76,7 +60,7 @@ std::optional<QRect> openSwitcher(Connection& x, FloatingWindows& floating)
     XTestKeys::press(x, VirtualKeys::x(kCommand));
     XTestKeys::press(x, VirtualKeys::x(kTab));
     XTestKeys::release(x, VirtualKeys::x(kTab));
-    if (waitForEvent(x, Clock::now() + kPanelShown, [&](const xcb_generic_event_t& e) { return floating.isShownBy(e); })) {
+    if (XEvents::waitFor(x, Clock::now() + kPanelShown, [&](const xcb_generic_event_t& e) { return floating.isShownBy(e); })) {
         const auto shown = floating.shown();
         if (!shown.isEmpty())
             return shown.first().frame;
@@ -92,7 +76,7 @@ void waitUntilDrawn(Connection& x, const ScreenChanges& changes, const QRect& fr
     bool drawn = false;
     while (Clock::now() < giveUp) {
         const auto until = drawn ? std::min(giveUp, Clock::now() + kDrawnQuiet) : giveUp;
-        const bool more = waitForEvent(x, until, [&](const xcb_generic_event_t& e) {
+        const bool more = XEvents::waitFor(x, until, [&](const xcb_generic_event_t& e) {
             const auto area = changes.changeIn(e);
             return area && area->intersects(frame);
         });
@@ -136,7 +120,7 @@ int switchOnce(pid_t pid, const QString& png)
         now = front();
         return now.first.value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE && now != before;
     };
-    const bool switched = arrived() || waitForEvent(*x, Clock::now() + kSwitched, [&](const xcb_generic_event_t&) { return arrived(); });
+    const bool switched = arrived() || XEvents::waitFor(*x, Clock::now() + kSwitched, [&](const xcb_generic_event_t&) { return arrived(); });
     if (switched)
         std::printf("desktopdriver: switched to window 0x%x on desktop %u\n", unsigned(*now.first),
                     unsigned(now.second.value_or(0)));

@@ -11,6 +11,7 @@ public:
     {
     }
     bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+    std::chrono::steady_clock::time_point end() const { return end_; }
     // Milliseconds left, at least 0, for poll().
     int remainingMs() const
     {

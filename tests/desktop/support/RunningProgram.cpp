@@ -6,11 +6,11 @@
 #include "desktop/support/VirtualDesktop.h"
 
 #include "desktopdriver/FloatingWindows.h"
+#include "desktopdriver/XEvents.h"
 
 #include <QDir>
 
 #include <csignal>
-#include <poll.h>
 
 namespace {
 const QString kConfig = QStringLiteral("/.config");
@@ -93,17 +93,8 @@ bool RunningProgram::waitUntilIdle(VirtualDesktop& desktop) const
     // With no event mask the event goes to the client that made the window.
     xcb_send_event(probe->xcb(), false, sent.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&sent));
     probe->flush();
-    const Deadline deadline(VirtualDesktop::kWait);
-    for (;;) {
-        while (auto event = probe->pollEvent()) {
-            if (answers(*event, sent))
-                return true;
-        }
-        if (deadline.passed() || probe->hasFailed())
-            return false;
-        pollfd p{probe->fd(), POLLIN, 0};
-        poll(&p, 1, deadline.remainingMs());
-    }
+    return XEvents::waitFor(*probe, Deadline(VirtualDesktop::kWait).end(),
+                            [&](const xcb_generic_event_t& event) { return answers(event, sent); });
 }
 
 bool RunningProgram::panelShown(VirtualDesktop& desktop) const
