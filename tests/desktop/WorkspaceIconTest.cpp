@@ -3,6 +3,7 @@
 #include "platform/x11/X11Workspace.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using platform::x11::DesktopFiles;
@@ -49,6 +50,7 @@ TEST_F(WorkspaceIconTest, WithoutOneTheDesktopFilesIconIsLookedUp)
     file.write("[Desktop Entry]\nType=Application\nName=Clock\nIcon=" + kIconName.toUtf8() + "\n");
     file.close();
     const QByteArray formerHome = qgetenv("XDG_DATA_HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("XDG_DATA_HOME", formerHome); });
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
 
     // A clock publishes no icon of its own; the launcher's desktop file names one.
@@ -56,7 +58,6 @@ TEST_F(WorkspaceIconTest, WithoutOneTheDesktopFilesIconIsLookedUp)
     ASSERT_TRUE(clock);
     ASSERT_TRUE(desktop().waitForClientNamed("xclock"));
     const auto image = workspace.icon(clock->pid());
-    qputenv("XDG_DATA_HOME", formerHome);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelColor(image->width() / 2, image->height() / 2), QColor(Qt::green));
 }
