@@ -25,6 +25,8 @@ protected:
         ASSERT_TRUE(desktop().startSessionBus());
         // What a person grants at onboarding; it also lets the test read the panel as a screen reader does.
         ASSERT_TRUE(desktop().turnAccessibilityOn());
+        // The panel's entries are read from the accessibility bus, which does not wake the
+        // desktop's waits; the program's drawing, which comes with each change, does.
         changes_ = ScreenChanges::watch(desktop().x());
         ASSERT_TRUE(changes_) << "the server cannot report drawing";
         alpha_ = startTerminal(kAlpha);
