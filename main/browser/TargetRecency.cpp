@@ -76,13 +76,15 @@ int64_t TargetRecency::rank(const WindowItem& item, const NavigationSnapshots& s
     }
     if (item.browserTarget && item.browserTarget->kind == Kind::tab)
         return best;
+    // An application tile stands for the window it was made from: a visit of that window,
+    // or of a tab in it, is a visit of the application.
+    WindowItem targetRow = item;
+    targetRow.representsApp = false;
+    if (item.representsApp)
+        best = std::max(best, visit(targetRow.switchID()));
     const auto snapshot = snapshots.constFind(item.id);
     if (snapshot == snapshots.cend() || visits_.isEmpty())
         return best;
-    // The targets' rows are rows of the item's window, also for an application tile,
-    // whose own identity names no target.
-    WindowItem targetRow = item;
-    targetRow.representsApp = false;
     for (const BrowserNavigationTarget& target : snapshot->targets) {
         if (!countsFor(item, target))
             continue;

@@ -22,9 +22,9 @@ public:
     // Forgets the visits of every identity that `keeps` does not accept, for callers that
     // know the listed identities already.
     void retain(const std::function<bool(const QString& switchID)>& keeps);
-    // Most recent first; a window (also an application tile, through the window it was
-    // made from) also ranks by its targets, a group by its tabs and a row with peek
-    // members by its members. Ties keep their input order.
+    // Most recent first; a window also ranks by its targets, an application tile by the
+    // window it was made from and that window's targets, a group by its tabs and a row
+    // with peek members by its members. Ties keep their input order.
     std::vector<WindowItem> sorted(const std::vector<WindowItem>& items, const NavigationSnapshots& snapshots) const;
     // Most recent first by each row's own visit alone. Ties keep their input order.
     std::vector<WindowItem> flatSorted(const std::vector<WindowItem>& items) const;

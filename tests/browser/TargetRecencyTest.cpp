@@ -57,6 +57,24 @@ TEST_F(TargetRecencyTest, AnApplicationTileRanksByTheTabsOfItsWindow)
     EXPECT_EQ(ids(recency.sorted({otherTile, tile}, snapshots)), ids({tile, otherTile}));
 }
 
+TEST_F(TargetRecencyTest, ApplicationTilesFollowTheirMostRecentVisitTabsIncluded)
+{
+    const auto tileOf = [](WindowItem row) {
+        row.representsApp = true;
+        return row;
+    };
+    const WindowItem notes = window(20, 4);
+    const WindowItem terminal = window(30, 5);
+    const std::vector<WindowItem> tiles{tileOf(w1), tileOf(notes), tileOf(terminal)};
+    recency.note(t);
+    recency.note(notes);
+    recency.note(terminal);
+    EXPECT_EQ(ids(recency.sorted(tiles, snapshots)), ids({tileOf(terminal), tileOf(notes), tileOf(w1)}))
+        << "a window visited after a tab outranks the tab's application";
+    recency.note(t);
+    EXPECT_EQ(ids(recency.sorted(tiles, snapshots)), ids({tileOf(w1), tileOf(terminal), tileOf(notes)}));
+}
+
 TEST_F(TargetRecencyTest, ATabRanksOnlyByItsOwnVisit)
 {
     recency.note(w1);

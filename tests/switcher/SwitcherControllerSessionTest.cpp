@@ -92,10 +92,11 @@ TEST_F(SwitcherControllerSession, frontmostFirstThenPinsThenRecency)
     threeApps();
     app(14, QStringLiteral("com.example.Delta"));
     historyOff();
-    controller().noteVisit(beta);
+    // A visit of Gamma's window puts Gamma ahead of Beta, which comes first in the window list.
+    controller().noteVisit(gamma);
     controller().setPinnedApps({QStringLiteral("com.example.Delta"), QStringLiteral("com.example.Nothing")});
     open();
-    EXPECT_EQ(tileLabels(), (QStringList{"Alpha", "Delta", "Beta", "Gamma"}));
+    EXPECT_EQ(tileLabels(), (QStringList{"Alpha", "Delta", "Gamma", "Beta"}));
     const WindowItem& delta = (*controller().session())[1];
     EXPECT_EQ(delta.id, 0u);
     EXPECT_TRUE(delta.title.isEmpty());
