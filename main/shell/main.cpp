@@ -3,9 +3,9 @@
 #include "shell/SettingsMigration.h"
 #include "shell/TerminationSignals.h"
 
-#include "browser/NoWatchTabObserver.h"
-#include "browser/WindowOnlyNavigationActions.h"
-#include "browserdata/NoScanBrowserInfoProvider.h"
+#include "browser/AccessibilityNavigationActions.h"
+#include "browser/AccessibilityTabObserver.h"
+#include "browserdata/AccessibilityBrowserInfoProvider.h"
 #include "platform/dispatch/ThreadDispatcher.h"
 #include "platform/log/JournalLog.h"
 #include "platform/screens/QtAnnouncer.h"
@@ -79,13 +79,13 @@ int main(int argc, char** argv)
     // Turning the desktop's accessibility switch on grants the permission while running.
     platform::x11::X11AccessibilityBroadcast accessibilityBroadcast;
     platform::AccessibilityBroadcast::install(&accessibilityBroadcast);
-    // Tabs and places inside browsers are not read yet: the switcher offers windows only.
-    WindowOnlyNavigationActions navigation;
+    // Browser tabs are read, selected and followed through the browsers' accessibility.
+    AccessibilityNavigationActions navigation(&BrowserInfoProvider::stripTargets);
     BrowserNavigationActions::install(&navigation);
-    NoWatchTabObserver tabObserver;
+    AccessibilityTabObserver tabObserver;
     BrowserTabObserver::install(&tabObserver);
 
-    AppDelegate delegate(std::make_unique<NoScanBrowserInfoProvider>());
+    AppDelegate delegate(std::make_unique<AccessibilityBrowserInfoProvider>());
     TerminationSignals::whenReceived(&delegate, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

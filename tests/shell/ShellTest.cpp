@@ -1,12 +1,14 @@
 #include "ShellTest.h"
 
-#include "browserdata/NoScanBrowserInfoProvider.h"
+#include "browserdata/AccessibilityBrowserInfoProvider.h"
 
 ShellTest::ShellTest()
 {
     platform::AccessibilityBroadcast::install(&broadcast_);
-    BrowserNavigationActions::install(&navigation_);
-    BrowserTabObserver::install(&tabObserver_);
+    navigation_ = std::make_unique<AccessibilityNavigationActions>(&BrowserInfoProvider::stripTargets);
+    BrowserNavigationActions::install(navigation_.get());
+    tabObserver_ = std::make_unique<AccessibilityTabObserver>();
+    BrowserTabObserver::install(tabObserver_.get());
 }
 
 ShellTest::~ShellTest()
@@ -16,6 +18,9 @@ ShellTest::~ShellTest()
     windowStore_.reset();
     BrowserTabObserver::install(nullptr);
     BrowserNavigationActions::install(nullptr);
+    tabObserver_.reset();
+    navigation_.reset();
+    settle();
     platform::AccessibilityBroadcast::install(nullptr);
 }
 
@@ -30,7 +35,7 @@ AppDelegate& ShellTest::launchDelegate()
     hotkeyTap_ = std::make_shared<HotkeyTap>();
     windowStore_ = std::make_unique<WindowStore>();
     recencyStore_ = std::make_unique<RecencyStore>();
-    delegate_ = std::make_unique<AppDelegate>(std::make_unique<NoScanBrowserInfoProvider>(),
+    delegate_ = std::make_unique<AppDelegate>(std::make_unique<AccessibilityBrowserInfoProvider>(),
                                               AppDelegate::Services{*hotkeyTap_, *windowStore_, *recencyStore_});
     delegate_->applicationDidFinishLaunching();
     return *delegate_;

@@ -2,8 +2,8 @@
 
 #include "shell/AppDelegate.h"
 
-#include "browser/NoWatchTabObserver.h"
-#include "browser/WindowOnlyNavigationActions.h"
+#include "browser/AccessibilityNavigationActions.h"
+#include "browser/AccessibilityTabObserver.h"
 #include "platform/sim/SimAccessibilityBroadcast.h"
 #include "support/SimDesktopTest.h"
 #include "support/SimSessionServices.h"
@@ -46,8 +46,8 @@ protected:
 private:
     SimSessionServices services_;
     platform::sim::SimAccessibilityBroadcast broadcast_;
-    WindowOnlyNavigationActions navigation_;
-    NoWatchTabObserver tabObserver_;
+    std::unique_ptr<AccessibilityNavigationActions> navigation_;
+    std::unique_ptr<AccessibilityTabObserver> tabObserver_;
     std::shared_ptr<HotkeyTap> hotkeyTap_;
     std::unique_ptr<WindowStore> windowStore_;
     std::unique_ptr<RecencyStore> recencyStore_;

@@ -1,0 +1,164 @@
+#include "browser/AccessibilityNavigationActions.h"
+
+#include "browser/ChromeSwitchUnit.h"
+#include "platform/accessibility/Accessibility.h"
+#include "platform/sound/Sound.h"
+#include "windows/AX.h"
+#include "windows/Log.h"
+#include "windows/WindowActivator.h"
+
+namespace {
+
+using platform::AXError;
+using platform::Element;
+using Kind = BrowserNavigationTarget::Kind;
+using Plan = AccessibilityNavigationActions::SelectionPlan;
+
+const QString pressAction = QStringLiteral("AXPress");
+const QString valueAttribute = QStringLiteral("AXValue");
+const QString expandedAttribute = QStringLiteral("AXExpanded");
+
+const QString windowUnavailable = QStringLiteral("window unavailable");
+const QString stripUnavailable = QStringLiteral("window or tab strip unavailable");
+const QString targetGone = QStringLiteral("target no longer present");
+const QString groupDidNotExpand = QStringLiteral("group did not expand");
+const QString tabRefusedPress = QStringLiteral("tab did not accept press");
+
+platform::Accessibility& accessibility() { return platform::Accessibility::shared(); }
+
+const BrowserNavigationTarget* findTarget(const QList<BrowserNavigationTarget>& targets, Kind kind,
+                                          const std::function<bool(const BrowserNavigationTarget&)>& matches)
+{
+    for (const BrowserNavigationTarget& target : targets) {
+        if (target.kind == kind && matches(target))
+            return &target;
+    }
+    return nullptr;
+}
+
+// Expanding a group: its expanded state, or else a press, which toggles it.
+bool expand(const Element& group)
+{
+    return accessibility().set(group, expandedAttribute, true) == AXError::success
+        || accessibility().perform(group, pressAction) == AXError::success;
+}
+
+// Selecting a tab: a press, or else its value.
+bool press(const Element& element)
+{
+    return accessibility().perform(element, pressAction) == AXError::success
+        || accessibility().set(element, valueAttribute, true) == AXError::success;
+}
+
+} // namespace
+
+int64_t AccessibilityNavigationActions::State::bump()
+{
+    std::lock_guard guard(lock);
+    return ++generation;
+}
+
+bool AccessibilityNavigationActions::State::isCurrent(int64_t token)
+{
+    std::lock_guard guard(lock);
+    return generation == token;
+}
+
+AccessibilityNavigationActions::AccessibilityNavigationActions(StripScan scan) : state_(std::make_shared<State>())
+{
+    state_->queue = platform::Dispatcher::shared().serial(queueLabel, platform::Qos::userInitiated);
+    state_->scan = std::move(scan);
+}
+
+void AccessibilityNavigationActions::activate(const WindowItem& item)
+{
+    const int64_t token = state_->bump();
+    WindowItem window = item;
+    window.browserTarget.reset();
+    WindowActivator::activate(window);
+    // Places of sidebar applications are opened by other means; only tab strips are driven here.
+    if (!item.browserTarget || !ChromeSwitchUnits::supports(item.bundleID))
+        return;
+    schedule(state_, firstStepDelay, item, 0, token);
+}
+
+void AccessibilityNavigationActions::cancelPending() { state_->bump(); }
+
+void AccessibilityNavigationActions::newTab(const WindowItem&, NewTabCompletion completion) { completion(std::nullopt); }
+
+void AccessibilityNavigationActions::closeTab(const WindowItem&, CloseTabCompletion completion) { completion(false); }
+
+AccessibilityNavigationActions::SelectionPlan AccessibilityNavigationActions::plan(
+    const BrowserNavigationTarget& target, const QList<BrowserNavigationTarget>& fresh, int attempt)
+{
+    const BrowserNavigationTarget* found =
+        findTarget(fresh, target.kind, [&](const BrowserNavigationTarget& candidate) { return candidate.element == target.element; });
+    if (!found)
+        return {Plan::Kind::unavailable, {}};
+    if (found->kind == Kind::tab) {
+        // A tab of a collapsed group is not shown until its group is open.
+        const BrowserNavigationTarget* group = found->groupToken
+            ? findTarget(fresh, Kind::group, [&](const BrowserNavigationTarget& candidate) { return candidate.token == *found->groupToken; })
+            : nullptr;
+        if (attempt == 0 && group && group->collapsed)
+            return {Plan::Kind::expand, group->element};
+        return {Plan::Kind::tab, found->element};
+    }
+    const BrowserNavigationTarget* firstTab = nullptr;
+    for (const BrowserNavigationTarget& candidate : fresh) {
+        if (candidate.kind != Kind::tab || candidate.groupToken != found->token)
+            continue;
+        if (candidate.active)
+            return {Plan::Kind::tab, candidate.element};
+        if (!firstTab)
+            firstTab = &candidate;
+    }
+    if (firstTab)
+        return {Plan::Kind::tab, firstTab->element};
+    if (attempt == 0 && found->collapsed)
+        return {Plan::Kind::expand, found->element};
+    if (attempt >= 1 && attempt < lastAttempt)
+        return {Plan::Kind::retry, {}};
+    return {Plan::Kind::unavailable, {}};
+}
+
+void AccessibilityNavigationActions::schedule(const std::shared_ptr<State>& state, platform::Seconds delay,
+                                              const WindowItem& item, int attempt, int64_t token)
+{
+    state->queue->asyncAfter(delay, [state, item, attempt, token] { select(state, item, attempt, token); });
+}
+
+void AccessibilityNavigationActions::select(const std::shared_ptr<State>& state, const WindowItem& item, int attempt,
+                                            int64_t token)
+{
+    if (!state->isCurrent(token))
+        return;
+    if (!AX::isAlive(item.element))
+        return fail(windowUnavailable);
+    const std::optional<QList<BrowserNavigationTarget>> fresh = state->scan(item.element);
+    if (!fresh)
+        return fail(stripUnavailable);
+    if (!state->isCurrent(token))
+        return;
+    const SelectionPlan decision = plan(*item.browserTarget, *fresh, attempt);
+    switch (decision.kind) {
+    case SelectionPlan::Kind::expand:
+        if (!expand(decision.element))
+            return fail(groupDidNotExpand);
+        return schedule(state, retryDelay, item, 1, token);
+    case SelectionPlan::Kind::retry:
+        return schedule(state, retryDelay, item, attempt + 1, token);
+    case SelectionPlan::Kind::unavailable:
+        return fail(targetGone);
+    case SelectionPlan::Kind::tab:
+        if (!press(decision.element))
+            fail(tabRefusedPress);
+        return;
+    }
+}
+
+void AccessibilityNavigationActions::fail(const QString& message)
+{
+    Log::notice(Log::Category::navigation, failurePrefix + message);
+    platform::Dispatcher::shared().main().async([] { platform::Sound::shared().beep(); });
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "browser/BrowserNavigationActions.h"
+#include "platform/accessibility/Element.h"
+#include "platform/dispatch/Dispatcher.h"
+#include "windows/BrowserNavigationTarget.h"
+
+#include <QList>
+
+#include <memory>
+#include <mutex>
+
+// Carries out a committed tab or group of a browser window through accessibility: the
+// window is raised at once; a moment later, on the navigation queue, the target is found
+// again in a fresh scan of the window's tab strip and pressed, a collapsed group being
+// expanded first. Every activation and cancel makes the steps still waiting stale. A
+// failure is logged and answered with the alert sound.
+class AccessibilityNavigationActions final : public BrowserNavigationActions {
+public:
+    // The targets of the window's tab strip in strip order, or none when it cannot be read.
+    using StripScan = std::function<std::optional<QList<BrowserNavigationTarget>>(const platform::Element& window)>;
+
+    // What one selection attempt does.
+    struct SelectionPlan {
+        enum class Kind { tab, expand, retry, unavailable };
+        Kind kind = Kind::unavailable;
+        platform::Element element; // the element to press or expand
+    };
+
+    static inline const QString queueLabel = QStringLiteral("Pavrelle.browser-navigation");
+    static constexpr platform::Seconds firstStepDelay = 0.08;
+    static constexpr platform::Seconds retryDelay = 0.12;
+    // Attempts after a group's expansion that still look for its tabs.
+    static constexpr int lastAttempt = 4;
+    static inline const QString failurePrefix = QStringLiteral("tab selection failed: ");
+
+    explicit AccessibilityNavigationActions(StripScan scan);
+
+    void activate(const WindowItem& item) override;
+    void cancelPending() override;
+    // Opening and closing tabs are not offered yet: both answer at once that nothing happened.
+    void newTab(const WindowItem& item, NewTabCompletion completion) override;
+    void closeTab(const WindowItem& item, CloseTabCompletion completion) override;
+
+    static SelectionPlan plan(const BrowserNavigationTarget& target, const QList<BrowserNavigationTarget>& fresh,
+                              int attempt);
+
+private:
+    struct State {
+        std::mutex lock;
+        int64_t generation = 0;
+        std::shared_ptr<platform::Queue> queue;
+        StripScan scan;
+
+        int64_t bump();
+        bool isCurrent(int64_t token);
+    };
+
+    static void schedule(const std::shared_ptr<State>& state, platform::Seconds delay, const WindowItem& item,
+                         int attempt, int64_t token);
+    static void select(const std::shared_ptr<State>& state, const WindowItem& item, int attempt, int64_t token);
+    static void fail(const QString& message);
+
+    std::shared_ptr<State> state_;
+};
