@@ -127,3 +127,30 @@ TEST(CanvasTest, ATransparencyLayerIsLaidDownAsOneGroup)
     EXPECT_NEAR(QColor(image.pixel(10, 10)).lightnessF(), 0.5, 0.03);
     EXPECT_EQ(QColor(image.pixel(30, 10)), QColor(Qt::white));
 }
+
+TEST(CanvasTest, ImagesTextAndNestedLayersInsideALayerReachTheTarget)
+{
+    QImage target(90, 30, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    QImage black(10, 10, QImage::Format_ARGB32_Premultiplied);
+    black.fill(Qt::black);
+    {
+        QPainter painter(&target);
+        QPainterCanvas canvas(painter, {});
+        canvas.beginTransparencyLayer(0.5);
+        canvas.drawImage(black, QRectF(0, 0, 30, 30), 1);
+        canvas.drawText(QStringLiteral("\u2588\u2588\u2588"), QRectF(30, 0, 30, 30), style(LineBreak::clip));
+        canvas.beginTransparencyLayer(0.5);
+        canvas.fillRect(QRectF(60, 0, 30, 30), Color::black(1));
+        canvas.endTransparencyLayer();
+        canvas.endTransparencyLayer();
+    }
+    EXPECT_NEAR(QColor(target.pixel(15, 15)).lightnessF(), 0.5, 0.03);
+    EXPECT_NEAR(QColor(target.pixel(75, 15)).lightnessF(), 0.75, 0.03);
+    float darkest = 1;
+    for (int x = 30; x < 60; ++x)
+        for (int y = 0; y < 30; ++y)
+            darkest = std::min(darkest, QColor(target.pixel(x, y)).lightnessF());
+    EXPECT_LT(darkest, 0.9);
+    EXPECT_GT(darkest, 0.45);
+}

@@ -35,7 +35,7 @@ QPainterCanvas::~QPainterCanvas()
 
 QPainter& QPainterCanvas::current()
 {
-    return layers_.empty() ? base_ : *layers_.back().painter;
+    return layers_.empty() ? base_ : *layers_.back()->painter;
 }
 
 QSize QPainterCanvas::devicePixels(const QRectF& rect)
@@ -180,7 +180,7 @@ void QPainterCanvas::beginTransparencyLayer(double alpha)
     const double ratio = device ? device->devicePixelRatioF() : 1;
     const QSize size = device ? QSize(int(std::ceil(device->width() * ratio)), int(std::ceil(device->height() * ratio)))
                               : QSize(1, 1);
-    Layer layer;
+    Layer& layer = *layers_.emplace_back(std::make_unique<Layer>());
     layer.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     layer.image.setDevicePixelRatio(ratio);
     layer.image.setDotsPerMeterX(int(std::lround((device ? device->logicalDpiX() : 72) * 39.3700787)));
@@ -192,22 +192,21 @@ void QPainterCanvas::beginTransparencyLayer(double alpha)
     layer.painter->setTransform(parent.transform());
     if (parent.hasClipping())
         layer.painter->setClipPath(parent.clipPath());
-    layers_.push_back(std::move(layer));
 }
 
 void QPainterCanvas::endTransparencyLayer()
 {
     if (layers_.empty())
         return;
-    Layer layer = std::move(layers_.back());
+    const std::unique_ptr<Layer> layer = std::move(layers_.back());
     layers_.pop_back();
-    layer.painter->end();
+    layer->painter->end();
     QPainter& parent = current();
     parent.save();
     parent.resetTransform();
     parent.setClipping(false);
-    parent.setOpacity(parent.opacity() * layer.alpha);
-    parent.drawImage(QPointF(0, 0), layer.image);
+    parent.setOpacity(parent.opacity() * layer->alpha);
+    parent.drawImage(QPointF(0, 0), layer->image);
     parent.restore();
 }
 

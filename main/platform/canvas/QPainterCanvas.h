@@ -53,7 +53,9 @@ private:
     QPainter& base_;
     Appearance appearance_;
     const TextSystem& text_;
-    std::vector<Layer> layers_;
+    // Held by pointer: each layer's painter paints on that layer's image, which must
+    // therefore stay where it is while layers are opened above it.
+    std::vector<std::unique_ptr<Layer>> layers_;
     std::optional<Shadow> shadow_;
 };
 
