@@ -1,17 +1,28 @@
 #include "platform/x11/Connection.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace platform::x11 {
 
 namespace {
 constexpr const char* kTimestampProperty = "_PAVRELLE_TIMESTAMP";
+
+// Connecting reads the authority file through libXau, which builds that file's name in
+// one static buffer: threads that open connections at once overwrite each other's name.
+std::mutex connectingLock;
+
+xcb_connection_t* connect(const QByteArray& display, int* screenNumber)
+{
+    const std::lock_guard lock(connectingLock);
+    return xcb_connect(display.isEmpty() ? nullptr : display.constData(), screenNumber);
 }
+} // namespace
 
 std::unique_ptr<Connection> Connection::open(const QByteArray& display)
 {
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
+    xcb_connection_t* connection = connect(display, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return nullptr;
