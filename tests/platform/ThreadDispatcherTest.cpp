@@ -255,6 +255,28 @@ TEST_F(ThreadDispatcherTest, MainQueueRunsWorkInTheQtEventLoopAndHonoursCancel)
     EXPECT_TRUE(runMainLoopUntil([&] { return synced.load(); }));
 }
 
+// Plain (not atomic) values on purpose: the queue's hand-over is what orders them, and a
+// ThreadSanitizer build reports a race here when it cannot see that hand-over.
+TEST_F(ThreadDispatcherTest, WorkHandedToTheMainQueueSeesWhatItsSenderWrote)
+{
+    auto worker = dispatcher.serial("Pavrelle.Browser", Qos::utility);
+    int written = 0;
+    int seen = 0;
+    worker->async([&] {
+        written = 1;
+        dispatcher.main().async([&] { seen = written; });
+    });
+    EXPECT_TRUE(runMainLoopUntil([&] { return seen == 1; }));
+
+    int answer = 0;
+    std::atomic<int> read{0};
+    worker->async([&] {
+        dispatcher.main().sync([&] { answer = 2; });
+        read = answer;
+    });
+    EXPECT_TRUE(runMainLoopUntil([&] { return read.load() == 2; }));
+}
+
 TEST_F(ThreadDispatcherTest, ClocksReadTheMachineTime)
 {
     const Seconds wall = dispatcher.clock().wall();

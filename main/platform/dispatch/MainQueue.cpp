@@ -1,6 +1,7 @@
 #include "platform/dispatch/MainQueue.h"
 
 #include "platform/dispatch/Deadline.h"
+#include "platform/dispatch/HandOver.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -23,6 +24,18 @@ int millisecondsUntil(std::chrono::steady_clock::time_point due)
     return static_cast<int>(std::clamp(std::ceil(remaining), 0.0, static_cast<double>(INT_MAX)));
 }
 
+// The task, wrapped so that what the posting thread wrote before posting is seen as
+// written before the task runs.
+Task handedOver(Task task)
+{
+    auto held = std::make_shared<Task>(std::move(task));
+    HandOver::release(held.get());
+    return [held] {
+        HandOver::acquire(held.get());
+        (*held)();
+    };
+}
+
 } // namespace
 
 bool MainQueue::isMainThread()
@@ -36,7 +49,7 @@ QString MainQueue::label() const { return mainLabel; }
 void MainQueue::async(Task task)
 {
     if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(application, handedOver(std::move(task)), Qt::QueuedConnection);
 }
 
 WorkItem MainQueue::asyncAfter(Seconds delay, Task task)
@@ -58,8 +71,15 @@ void MainQueue::sync(Task task)
         task();
         return;
     }
-    if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, std::move(task), Qt::BlockingQueuedConnection);
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        // The waiting thread reads what the task wrote once it returns: hand that back too.
+        const int returned = 0;
+        QMetaObject::invokeMethod(application, handedOver([&task, &returned] {
+            task();
+            HandOver::release(&returned);
+        }), Qt::BlockingQueuedConnection);
+        HandOver::acquire(&returned);
+    }
 }
 
 } // namespace platform
