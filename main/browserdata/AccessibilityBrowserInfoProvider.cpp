@@ -5,6 +5,10 @@
 
 namespace {
 
+const QString childrenAttribute = QStringLiteral("AXChildren");
+// Names the browser by its bundle identifier and process, then the flag that turns its tree on.
+const QString accessibilityOffFormat =
+    QStringLiteral("%1 pid %2 has its accessibility off, so its windows switch without their tabs; start it with %3");
 const QString forceAccessibilityFlag = QStringLiteral("--force-renderer-accessibility");
 
 } // namespace
@@ -89,16 +93,12 @@ void AccessibilityBrowserInfoProvider::noteAccessibilityOff(QueueState& state, c
 {
     // A browser builds its tree only when asked to at its start: then its windows have no
     // children at all, which is not a window without tabs.
-    if (state.accessibilityOff.contains(request.pid) || !AX::elements(request.element, QStringLiteral("AXChildren")).isEmpty()
+    if (state.accessibilityOff.contains(request.pid) || !AX::elements(request.element, childrenAttribute).isEmpty()
         || AX::string(AX::app(request.pid), toolkitNameAttribute) != chromiumToolkit)
         return;
     state.accessibilityOff.insert(request.pid);
     Log::notice(Log::Category::browser,
-                QStringLiteral("%1 pid %2 has its accessibility off, so its windows switch without their tabs; "
-                               "start it with %3")
-                    .arg(request.bundleID)
-                    .arg(request.pid)
-                    .arg(forceAccessibilityFlag));
+                accessibilityOffFormat.arg(request.bundleID).arg(request.pid).arg(forceAccessibilityFlag));
 }
 
 void AccessibilityBrowserInfoProvider::deliver(const std::weak_ptr<AccessibilityBrowserInfoProvider*>& provider,

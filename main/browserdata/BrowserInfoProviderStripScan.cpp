@@ -45,6 +45,7 @@ const QString scrollAreaRole = QStringLiteral("AXScrollArea");
 const QString radioButtonRole = QStringLiteral("AXRadioButton");
 const QString tabButtonSubrole = QStringLiteral("AXTabButton");
 const QString unnamedGroupKey = QStringLiteral("名前のないグループ");
+const QString stripNotFoundFormat = QStringLiteral("tab strip not found (visited %1)");
 
 platform::Seconds now() { return platform::Dispatcher::shared().clock().monotonic(); }
 
@@ -229,7 +230,7 @@ std::optional<Element> findStrip(const Element& window, const BrowserInfoProvide
                 queue.push_back(child);
         }
     }
-    Log::debug(Log::Category::browser, QStringLiteral("tab strip not found (visited %1)").arg(visited));
+    Log::debug(Log::Category::browser, stripNotFoundFormat.arg(visited));
     return std::nullopt;
 }
 
