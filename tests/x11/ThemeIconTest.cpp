@@ -56,3 +56,23 @@ TEST(ThemeIconTest, APathIsReadAsItIsAndNothingElseLeavesTheFolders)
     EXPECT_FALSE(load(kName + "-absent", 256, {data.path()}));
     EXPECT_FALSE(load(QString(), 256, {data.path()}));
 }
+
+TEST(ThemeIconTest, APixmapsFolderKeepsSizesApartInTheFileName)
+{
+    QTemporaryDir data;
+    const QString pixmaps = data.path() + "/pixmaps/";
+    writeSquare(pixmaps + kName + "_48x48.xpm", 48, Qt::green);
+    writeSquare(pixmaps + kName + "_32x32.png", 32, Qt::red);
+    // Other names, or other words where the size stands, are not the icon.
+    for (const QString& other : {kName + "-extra_48x48.png", kName + "_48x.png", kName + "_x48.png",
+                                 kName + "_big.png", kName + "_4sx48.png", kName + "_48x48.bmp", kName + "_.png",
+                                 "x" + kName + "_48x48.png"})
+        writeSquare(pixmaps + other, 16, Qt::blue);
+
+    EXPECT_EQ(platform::x11::ThemeIcon::sizedPixmaps(kName, pixmaps),
+              QStringList({pixmaps + kName + "_32x32.png", pixmaps + kName + "_48x48.xpm"}));
+    EXPECT_EQ(centre(load(kName, 256, {data.path()})), QColor(Qt::green));
+    EXPECT_EQ(centre(load(kName, 24, {data.path()})), QColor(Qt::red));
+    // A name that ends where a sized file's size begins finds nothing of it.
+    EXPECT_TRUE(platform::x11::ThemeIcon::sizedPixmaps(kName + "_48", pixmaps).isEmpty());
+}

@@ -2,6 +2,9 @@
 
 #include "platform/x11/IconImage.h"
 #include "platform/x11/ScreenCoordinates.h"
+#include "platform/x11/ServerPixmap.h"
+
+#include <xcb/xcb_icccm.h>
 
 #include <xcb/res.h>
 
@@ -17,6 +20,9 @@ constexpr uint32_t kPropertyLength = 4096;
 // An icon property holds several sizes of up to 256 × 256 pixels; more than this is refused.
 constexpr uint32_t kIconPropertyLength = 4 * 1024 * 1024;
 constexpr double kOpaque = 4294967295.0;
+// WM_HINTS: nine 32-bit fields, of which these are read.
+constexpr uint32_t kHintsLength = 9;
+constexpr qsizetype kHintsFlags = 0, kHintsIconPixmap = 3, kHintsIconMask = 7;
 
 using PropertyReply = XReply<xcb_get_property_reply_t>;
 
@@ -371,6 +377,29 @@ XRead<QImage> ClientReader::icon(xcb_window_t window, int side)
         return XRead<QImage>::fail(raw.status);
     QImage image = IconImage::closest(*raw.value, side);
     return image.isNull() ? XRead<QImage>::fail(XStatus::noValue) : XRead<QImage>::of(std::move(image));
+}
+
+XRead<QImage> ClientReader::hintsIcon(xcb_window_t window)
+{
+    Requests r{c_};
+    auto hints = r.list(r.ask(window, XCB_ATOM_WM_HINTS, kHintsLength), XCB_ATOM_WM_HINTS);
+    if (!hints.ok())
+        return XRead<QImage>::fail(hints.status);
+    // Older clients write fewer fields; a field the property does not reach is not there.
+    const QList<uint32_t>& fields = *hints.value;
+    auto field = [&](qsizetype index) { return index < fields.size() ? fields[index] : 0u; };
+    const uint32_t flags = field(kHintsFlags);
+    if (!(flags & XCB_ICCCM_WM_HINT_ICON_PIXMAP) || field(kHintsIconPixmap) == XCB_NONE)
+        return XRead<QImage>::fail(XStatus::noValue);
+    const std::optional<ServerPixmap> pixmap = ServerPixmap::read(c_, field(kHintsIconPixmap));
+    QImage image = pixmap ? PixmapImage::decode(pixmap->layout, pixmap->bits) : QImage();
+    if (image.isNull())
+        return XRead<QImage>::fail(XStatus::noValue);
+    if ((flags & XCB_ICCCM_WM_HINT_ICON_MASK) && field(kHintsIconMask) != XCB_NONE) {
+        if (const std::optional<ServerPixmap> mask = ServerPixmap::read(c_, field(kHintsIconMask)))
+            image = PixmapImage::masked(image, mask->layout, mask->bits);
+    }
+    return XRead<QImage>::of(std::move(image));
 }
 
 ClientReader::Cookies ClientReader::request(xcb_window_t window)

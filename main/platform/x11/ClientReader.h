@@ -37,6 +37,8 @@ public:
     XRead<WmClass> wmClass(xcb_window_t window);
     // The _NET_WM_ICON image closest to `side` pixels square.
     XRead<QImage> icon(xcb_window_t window, int side);
+    // The icon pixmap of WM_HINTS with its mask applied, as the window manager shows it.
+    XRead<QImage> hintsIcon(xcb_window_t window);
 
     // All of the above but the icon, for every window, in the order given.
     QList<ClientInfo> describe(const QList<xcb_window_t>& windows);

@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace platform::x11::ThemeIcon {
 
 namespace {
@@ -32,6 +34,28 @@ void addFiles(QIcon& icon, const QString& stem)
     }
 }
 
+// Whether `text` is one or more decimal digits.
+bool isNumber(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Whether `file` is `name`, "_", a size as WIDTHxHEIGHT and one of the extensions.
+bool isSizedPixmap(const QString& file, const QString& name)
+{
+    const QString prefix = name + u'_';
+    if (!file.startsWith(prefix))
+        return false;
+    for (const QString& extension : kExtensions) {
+        if (!file.endsWith(extension) || file.size() <= prefix.size() + extension.size())
+            continue;
+        const QStringView size = QStringView(file).mid(prefix.size(), file.size() - prefix.size() - extension.size());
+        const qsizetype cross = size.indexOf(u'x');
+        return cross > 0 && isNumber(size.left(cross)) && isNumber(size.mid(cross + 1));
+    }
+    return false;
+}
+
 // Every size the hicolor folders and the pixmaps folders hold of the name; the toolkit
 // then picks the one closest to the size asked for.
 QIcon fromFolders(const QString& name, const QStringList& dataFolders)
@@ -42,11 +66,24 @@ QIcon fromFolders(const QString& name, const QStringList& dataFolders)
         for (const QString& size : hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             addFiles(icon, hicolor.path() + u'/' + size + kApplicationsSubfolder + name);
         addFiles(icon, data + kPixmapsFolder + u'/' + name);
+        for (const QString& file : sizedPixmaps(name, data + kPixmapsFolder))
+            icon.addFile(file);
     }
     return icon;
 }
 
 } // namespace
+
+QStringList sizedPixmaps(const QString& name, const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString& file : dir.entryList(QDir::Files | QDir::Readable, QDir::Name)) {
+        if (isSizedPixmap(file, name))
+            files.append(dir.filePath(file));
+    }
+    return files;
+}
 
 std::optional<QImage> load(const QString& icon, int side, const QStringList& dataFolders)
 {

@@ -212,7 +212,13 @@ std::optional<QImage> X11Workspace::icon(pid_t pid)
         if (XRead<QImage> image = reader.icon(window.window, kIconSide); image.ok())
             return std::move(image.value);
     }
-    return ThemeIcon::load(directory_.iconName(pid, windows.first()), kIconSide, DesktopFiles::dataFolders());
+    if (auto named = ThemeIcon::load(directory_.iconName(pid, windows.first()), kIconSide, DesktopFiles::dataFolders()))
+        return named;
+    for (const ClientInfo& window : windows) {
+        if (XRead<QImage> image = reader.hintsIcon(window.window); image.ok())
+            return std::move(image.value);
+    }
+    return std::nullopt;
 }
 
 Workspace::ObserverId X11Workspace::addObserver(std::function<void(const WorkspaceEvent&)> observer)

@@ -28,7 +28,8 @@ public:
     bool unhide(pid_t pid) override;
     bool terminate(pid_t pid) override;
     bool open(const QUrl& url, pid_t application) override;
-    // The largest-fitting image a window of the process publishes, else its desktop file's.
+    // The largest-fitting image a window of the process publishes, else its desktop file's,
+    // else the icon pixmap a window of it hints at.
     std::optional<QImage> icon(pid_t pid) override;
     ObserverId addObserver(std::function<void(const WorkspaceEvent&)> observer) override;
     void removeObserver(ObserverId id) override;
