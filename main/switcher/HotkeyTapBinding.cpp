@@ -1,5 +1,7 @@
 #include "switcher/HotkeyTapBinding.h"
 
+#include "windows/KeyNotation.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,13 +16,6 @@ using platform::ModifierFlag::option;
 using platform::ModifierFlag::shift;
 
 namespace {
-
-const std::array<std::pair<uint64_t, QString>, 4> modifierGlyphs{{
-    {control, QStringLiteral("⌃")},
-    {option, QStringLiteral("⌥")},
-    {shift, QStringLiteral("⇧")},
-    {command, QStringLiteral("⌘")},
-}};
 
 const std::array<std::pair<int64_t, QString>, 9> recordedKeyNames{{
     {48, QStringLiteral("Tab")},
@@ -82,14 +77,7 @@ QByteArray jsonString(const QString& text)
 
 QString HotkeyTapBinding::id() const { return QStringLiteral("%1:%2").arg(key).arg(rawFlags); }
 
-QString HotkeyTapBinding::title() const
-{
-    QString glyphs;
-    for (const auto& [flag, glyph] : modifierGlyphs)
-        if (rawFlags & flag)
-            glyphs += glyph;
-    return glyphs + QLatin1Char(' ') + keyName;
-}
+QString HotkeyTapBinding::title() const { return KeyNotation::chord(rawFlags, keyName); }
 
 bool HotkeyTapBinding::isLive() const { return enabled && (rawFlags & sessionModifierMask); }
 

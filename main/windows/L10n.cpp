@@ -1,6 +1,7 @@
 #include "windows/L10n.h"
 
 #include "platform/settings/Settings.h"
+#include "windows/KeyNotation.h"
 #include "windows/Log.h"
 
 #include <QCoreApplication>
@@ -163,7 +164,7 @@ QString Localizer::text(const QString& key, const QStringList& arguments) const
 {
     const AppLanguage effective = language();
     const auto table = tables_.find(effective);
-    const QString text = table == tables_.end() ? key : table->second.value(key, key);
+    const QString text = KeyNotation::shown(table == tables_.end() ? key : table->second.value(key, key));
     if (arguments.isEmpty())
         return text;
     return L10n::format(effective == AppLanguage::english ? singular(text, arguments) : text, arguments);

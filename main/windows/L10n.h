@@ -23,7 +23,8 @@ AppLanguage resolve(AppLanguage choice, const QStringList& preferred);
 
 // Looks fixed interface texts up, by their Japanese key, in the chosen language's
 // string table and fills in positional arguments ("%1$@", "%2$@", ...). The choice
-// is read from the installed settings on every use.
+// is read from the installed settings on every use. Modifier keys named in a text by
+// their symbols are shown as the keyboard calls them (KeyNotation).
 class Localizer {
 public:
     static inline const QString preferenceKey = QStringLiteral("PavrelleLanguage");

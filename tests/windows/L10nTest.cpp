@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/sim/SimTapHost.h"
 #include "windows/L10n.h"
 #include "windows/Log.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -145,6 +147,22 @@ TEST_F(L10nTest, TextsAreLookedUpAndFormattedInTheEffectiveLanguage)
         l10n.select(c.language);
         EXPECT_EQ(l10n.text(c.key, c.arguments), c.expected) << c.key.toStdString();
     }
+}
+
+TEST_F(L10nTest, ModifierSymbolsShowAsTheKeyboardNamesTheKeysInEitherLanguage)
+{
+    const QString key = "もう一度 ⌘Q を押すと終了します。%1$@";
+    writeTable(english(), "presentation.json", R"({"もう一度 ⌘Q を押すと終了します。%1$@": "Press ⌘Q again to quit.%1$@"})");
+    platform::sim::SimTapHost keyboard;
+    keyboard.setModifierNames({{platform::ModifierFlag::command, "Super"}});
+    platform::TapHost::install(&keyboard);
+    const auto uninstall = qScopeGuard([] { platform::TapHost::install(nullptr); });
+    Localizer l10n = localizer();
+    l10n.select(AppLanguage::english);
+    // What the arguments carry is not a text of ours and stays.
+    EXPECT_EQ(l10n.text(key, {" ⌘"}), "Press Super+Q again to quit. ⌘");
+    l10n.select(AppLanguage::japanese);
+    EXPECT_EQ(l10n.text(key, {""}), "もう一度 Super+Q を押すと終了します。");
 }
 
 TEST_F(L10nTest, FormatterTakesOnlyNumberedTextPlaceholders)

@@ -45,3 +45,12 @@ TEST(ModifierMapTest, GrabsAreRepeatedForEveryLockCombination)
     const QList<uint16_t> variants = map.lockVariants();
     EXPECT_EQ(variants, (QList<uint16_t>{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2}));
 }
+
+TEST(ModifierMapTest, EachFlagIsNamedAfterTheKeyItIsReadFrom)
+{
+    EXPECT_EQ(ModifierMap::name(ModifierMap::kCommand), "Super");
+    EXPECT_EQ(ModifierMap::name(ModifierMap::kOption), "Alt");
+    EXPECT_EQ(ModifierMap::name(ModifierMap::kControl), "Ctrl");
+    EXPECT_EQ(ModifierMap::name(ModifierMap::kShift), "Shift");
+    EXPECT_EQ(ModifierMap::name(ModifierMap::kCommand | ModifierMap::kShift), "");
+}

@@ -62,6 +62,9 @@ public:
     virtual KeyRepeatRate keyRepeat() const = 0;
     // Whether the process is allowed to tap keys (the accessibility permission).
     virtual bool isTrusted() const = 0;
+    // What this keyboard calls the modifier key of one ModifierFlag ("Super" for Command);
+    // empty where the keys are known by their symbols (⌘).
+    virtual QString modifierName(uint64_t flag) const = 0;
 };
 
 } // namespace platform

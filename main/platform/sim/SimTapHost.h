@@ -2,6 +2,7 @@
 
 #include "platform/keytaps/TapChains.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -21,6 +22,7 @@ public:
     bool isKeyDown(int64_t key) const override { return keysDown_.contains(key); }
     KeyRepeatRate keyRepeat() const override { return keyRepeat_; }
     bool isTrusted() const override { return trusted_; }
+    QString modifierName(uint64_t flag) const override { return modifierNames_.value(flag); }
 
     // Sends the event down the chains and returns what became of it: swallowed by
     // the first tap that swallows it, else passed to the application in front.
@@ -44,6 +46,8 @@ public:
     void setRefused(TapLocation location, bool refused);
     void setTrusted(bool trusted) { trusted_ = trusted; }
     void setKeyRepeat(KeyRepeatRate rate) { keyRepeat_ = rate; }
+    // Names the modifier keys as a keyboard without their symbols does; none by default.
+    void setModifierNames(QHash<uint64_t, QString> names) { modifierNames_ = std::move(names); }
     // Hardware state changed without an event reaching the taps (a lost event).
     void setCurrentFlags(uint64_t flags) { currentFlags_ = flags; }
     void setKeyDown(int64_t key, bool down);
@@ -60,6 +64,7 @@ private:
     uint64_t currentFlags_ = 0;
     KeyRepeatRate keyRepeat_{0.5, 0.083};
     bool trusted_ = true;
+    QHash<uint64_t, QString> modifierNames_;
 };
 
 } // namespace platform::sim

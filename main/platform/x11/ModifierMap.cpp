@@ -105,6 +105,22 @@ uint16_t ModifierMap::state(uint64_t flags) const
     return result;
 }
 
+QString ModifierMap::name(uint64_t flag)
+{
+    switch (flag) {
+    case kShift:
+        return QStringLiteral("Shift");
+    case kControl:
+        return QStringLiteral("Ctrl");
+    case kOption:
+        return QStringLiteral("Alt");
+    case kCommand:
+        return QStringLiteral("Super");
+    default:
+        return {};
+    }
+}
+
 QList<uint16_t> ModifierMap::lockVariants() const
 {
     return {0, XCB_MOD_MASK_LOCK, numLock, uint16_t(XCB_MOD_MASK_LOCK | numLock)};

@@ -3,6 +3,7 @@
 #include "platform/x11/Connection.h"
 
 #include <QList>
+#include <QString>
 
 #include <cstdint>
 
@@ -26,6 +27,9 @@ struct ModifierMap {
     // Caps Lock and Num Lock carry no flag.
     uint64_t flags(uint16_t state) const;
     uint16_t state(uint64_t flags) const;
+    // What the keyboard calls the key behind a flag ("Super" for kCommand); empty for
+    // anything but one of the four flags.
+    static QString name(uint64_t flag);
     // The lock combinations a passive grab must be repeated for, so it holds whatever locks are on.
     QList<uint16_t> lockVariants() const;
 

@@ -3,6 +3,7 @@
 #include "platform/keytaps/TapChains.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/DescriptorWatch.h"
+#include "platform/x11/ModifierMap.h"
 #include "platform/x11/X11KeyGrabs.h"
 #include "platform/x11/X11KeyboardState.h"
 #include "platform/x11/X11TapEvents.h"
@@ -35,6 +36,7 @@ public:
     KeyRepeatRate keyRepeat() const override;
     // An X client may grab keys without any permission.
     bool isTrusted() const override { return true; }
+    QString modifierName(uint64_t flag) const override { return ModifierMap::name(flag); }
 
 private:
     // The tap thread's own X connection and what lives on it.
