@@ -61,9 +61,9 @@ void AppDelegate::applicationDidFinishLaunching()
     removeRetiredSettings(settings);
     removeDatabaseSnapshots();
     AX::configureGlobalTimeout();
-    // The status item, its menu, the updater and the icon refresh on new data-folder
-    // grants join the launch here as they are built.
+    createStatusItem();
     updateStatusIcon();
+    updates();
     observeAccessibilityBroadcast();
 
     const bool onboardingWanted = !settings.boolValue(setupCompletedKey).value_or(false)
@@ -204,15 +204,17 @@ void AppDelegate::removeDatabaseSnapshots()
     QDir(platform::Folders::shared().temporary + u'/' + databaseSnapshotsFolder).removeRecursively();
 }
 
-// The status icon is drawn once the status item exists.
-void AppDelegate::updateStatusIcon() {}
-
-// The onboarding window's callbacks are wired once the window is built.
-void AppDelegate::configureSetup() { setup(); }
-
 SetupWindow& AppDelegate::setup()
 {
     if (!setup_)
-        setup_ = std::make_unique<SetupWindow>();
+        setup_ = std::make_unique<SetupWindow>(controller_, services_.hotkeyTap);
     return *setup_;
+}
+
+// This build carries no update framework: packages update through the system's package manager.
+PavrelleUpdates& AppDelegate::updates()
+{
+    if (!updates_)
+        updates_ = std::make_unique<PavrelleUpdates>(QJsonObject());
+    return *updates_;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "shell/PavrelleUpdates.h"
 #include "shell/SetupWindow.h"
 #include "browserdata/BrowserInfoProvider.h"
+#include "platform/statusitem/Menu.h"
 #include "platform/settings/Settings.h"
 #include "switcher/HotkeyTap.h"
 #include "switcher/controller/SwitcherController.h"
@@ -50,16 +52,55 @@ public:
     // Maps one key action onto the switcher.
     void handle(const HotkeyTap::Action& action);
 
-    void updateStatusIcon();
+    // Key monitoring switched on by the user; switching it off also closes an open switcher.
+    bool isEnabled() const;
+    void setEnabled(bool enabled);
+
+    // The status menu, built anew each time it opens from the settings and states of the moment.
+    platform::Menu menuNeedsUpdate();
+    void toggleEnabled();
+    void selectTreeOrder(const platform::MenuItem& item);
+    void togglePlaceHistory();
+    void toggleOtherSpaceWindows();
+    void toggleSwitcherKeepOpen();
+
+    // The menu's actions on shortcuts, language, onboarding, settings, diagnostics, login and relaunch.
+    void toggleSwitcherShortcut(const platform::MenuItem& item);
+    void addSwitcherShortcut();
+    void changeLanguage(const platform::MenuItem& item);
+    void showSetup();
+    void openAccessibilitySettings();
+    void copyDiagnostics();
+    void toggleLoginItem();
+    void relaunch();
     void configureSetup();
 
+    // The site-icon submenu's actions.
+    void toggleAutoFetchIcons();
+
+    void checkForUpdates();
+    // Shows the mark on the status item, dimmed while key monitoring is not running.
+    void updateStatusIcon();
+
     SwitcherController& controller() { return controller_; }
+    HotkeyTap& hotkeyTap() { return services_.hotkeyTap; }
+    RecencyStore& recencyStore() { return services_.recencyStore; }
     bool servicesStarted() const { return servicesStarted_; }
     bool tapFailed() const { return tapFailed_; }
     // The onboarding window, made on first use.
     SetupWindow& setup();
+    // The updater, made on first use.
+    PavrelleUpdates& updates();
+    bool updatesConfigured() { return updates().isConfigured(); }
 
 private:
+    void createStatusItem();
+    platform::MenuItem shortcutsMenu();
+    platform::MenuItem siteIconsMenu();
+    platform::MenuItem languageMenu();
+    // Runs an alert with one button after bringing the program forward.
+    static void showNotice(const QString& message, const QString& informativeText);
+
     void observeWorkspace();
     void observeAccessibilityBroadcast();
     void showOnboardingSoon();
@@ -71,4 +112,5 @@ private:
     bool servicesStarted_ = false;
     bool tapFailed_ = false;
     std::unique_ptr<SetupWindow> setup_;
+    std::unique_ptr<PavrelleUpdates> updates_;
 };

@@ -1,14 +1,85 @@
 #pragma once
 
-// The onboarding window. What exists so far is what the launch asks of it: to be
-// shown, and to refresh its permission status. The window itself comes later.
-class SetupWindow {
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+class HotkeyTap;
+class SwitcherController;
+
+// The two-step setup guide: step 0 asks for the accessibility permission and offers the
+// language, step 1 teaches the switcher keys. Everything outside the window is reached
+// through the callbacks the application delegate installs. Main thread only.
+class SetupWindow : public QObject {
+    Q_OBJECT
 public:
+    static constexpr int stepCount = 2;
+
+    // The switcher is closed whenever the window shows; the key taps tell which keys step 1 teaches.
+    SetupWindow(SwitcherController& controller, HotkeyTap& hotkeyTap);
+    ~SetupWindow() override;
+
+    // Shows the window at step 0, building it on the first showing.
     void showOnboarding();
     // Re-renders a visible window at its first step; nothing otherwise.
     void refreshStatus();
-    bool isVisible() const { return visible_; }
+    bool isVisible() const;
+
+    std::function<bool()> isReady;
+    std::function<void()> onCheckPermission;
+    std::function<void()> onOpenAccessibility;
+    std::function<void()> onRestart;
+    std::function<void()> onFinish;
+    std::function<void()> onSeen;
+    std::function<void()> onDefer;
+
+    // What the window's controls do.
+    void back();
+    void next();
+    void closeWindow();
+    void openAccessibility();
+    void restart();
+    // The language pop-up chose the entry at this index of the languages offered.
+    void changeLanguage(int index);
+    // The program became the active one.
+    void becameActive();
+
+    int step() const { return step_; }
+    // The window, once built; null before the first showing.
+    QWidget* window() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool visible_ = false;
+    class Window;
+
+    void fitPage();
+    void build();
+    void render();
+    void windowWillClose();
+    QWidget* permissionPage();
+    QWidget* shortcutsPage();
+    QPushButton* button(const QString& title, void (SetupWindow::*action)());
+
+    SwitcherController& controller_;
+    HotkeyTap& hotkeyTap_;
+    std::unique_ptr<Window> window_;
+    bool didFinish_ = false;
+    bool isRestarting_ = false;
+    int step_ = 0;
+    QLabel* title_ = nullptr;
+    QLabel* progress_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QPushButton* nextButton_ = nullptr;
+    QPushButton* laterButton_ = nullptr;
 };

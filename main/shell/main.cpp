@@ -11,7 +11,14 @@
 #include "platform/screens/QtAnnouncer.h"
 #include "platform/screens/QtScreens.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/x11/ProgramInstance.h"
+#include "platform/x11/QtAlerts.h"
+#include "platform/x11/QtPasteboard.h"
+#include "platform/x11/QtStatusItem.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Relauncher.h"
+#include "platform/x11/X11SystemSettings.h"
+#include "platform/x11/XdgLoginItem.h"
 #include "platform/x11/X11AccessibilityBroadcast.h"
 #include "platform/x11/X11Sound.h"
 #include "platform/x11/X11TapHost.h"
@@ -27,6 +34,8 @@
 
 namespace {
 const QString desktopUnavailableError = QStringLiteral("no X display can be reached; quitting");
+const QString handedOverNotice = QStringLiteral("already running on this display; its setup window opens");
+const QString instanceUnclaimedError = QStringLiteral("the running instance could not be reached; quitting");
 
 // Qt aborts the process when its window system cannot connect, so look first.
 bool displayReachable()
@@ -55,6 +64,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // A status-bar program: it has no main window, and closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // One switcher per display: a second start opens the running one's setup window instead.
+    auto [claim, instance] = platform::x11::ProgramInstance::claim(qgetenv("DISPLAY"));
+    if (claim != platform::x11::ProgramInstance::Outcome::running) {
+        const bool handedOver = claim == platform::x11::ProgramInstance::Outcome::handedOver;
+        std::fprintf(stderr, "pavrelle: %s\n", qPrintable(handedOver ? handedOverNotice : instanceUnclaimedError));
+        return handedOver ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
     platform::ThreadDispatcher dispatcher;
     platform::Dispatcher::install(&dispatcher);
     platform::JournalLog log;
@@ -85,7 +101,23 @@ int main(int argc, char** argv)
     AccessibilityTabObserver tabObserver;
     BrowserTabObserver::install(&tabObserver);
 
+    platform::x11::QtStatusItem statusItem;
+    platform::StatusItem::install(&statusItem);
+    platform::x11::QtPasteboard pasteboard;
+    platform::Pasteboard::install(&pasteboard);
+    platform::x11::QtAlerts alerts;
+    platform::Alerts::install(&alerts);
+    platform::x11::XdgLoginItem loginItem(platform::x11::XdgLoginItem::defaultFolder(),
+                                          QCoreApplication::applicationFilePath());
+    platform::LoginItem::install(&loginItem);
+    platform::x11::X11SystemSettings systemSettings;
+    platform::SystemSettings::install(&systemSettings);
+    platform::x11::X11Relauncher relauncher(*instance);
+    platform::Relauncher::install(&relauncher);
+
     AppDelegate delegate(std::make_unique<AccessibilityBrowserInfoProvider>());
+    instance->onShow = [&delegate] { delegate.showSetup(); };
+    instance->onReplace = [] { QCoreApplication::quit(); };
     TerminationSignals::whenReceived(&delegate, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -5,6 +5,12 @@
 ShellTest::ShellTest()
 {
     platform::AccessibilityBroadcast::install(&broadcast_);
+    platform::StatusItem::install(&statusItem_);
+    platform::Pasteboard::install(&pasteboard_);
+    platform::Alerts::install(&alerts_);
+    platform::LoginItem::install(&loginItem_);
+    platform::Relauncher::install(&relauncher_);
+    platform::SystemSettings::install(&systemSettings_);
     navigation_ = std::make_unique<AccessibilityNavigationActions>(&BrowserInfoProvider::stripTargets);
     BrowserNavigationActions::install(navigation_.get());
     tabObserver_ = std::make_unique<AccessibilityTabObserver>();
@@ -21,6 +27,12 @@ ShellTest::~ShellTest()
     tabObserver_.reset();
     navigation_.reset();
     settle();
+    platform::SystemSettings::install(nullptr);
+    platform::Relauncher::install(nullptr);
+    platform::LoginItem::install(nullptr);
+    platform::Alerts::install(nullptr);
+    platform::Pasteboard::install(nullptr);
+    platform::StatusItem::install(nullptr);
     platform::AccessibilityBroadcast::install(nullptr);
 }
 

@@ -5,6 +5,12 @@
 #include "browser/AccessibilityNavigationActions.h"
 #include "browser/AccessibilityTabObserver.h"
 #include "platform/sim/SimAccessibilityBroadcast.h"
+#include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimLoginItem.h"
+#include "platform/sim/SimPasteboard.h"
+#include "platform/sim/SimRelauncher.h"
+#include "platform/sim/SimStatusItem.h"
+#include "platform/sim/SimSystemSettings.h"
 #include "support/SimDesktopTest.h"
 #include "support/SimSessionServices.h"
 #include "windows/RecencyStore.h"
@@ -39,6 +45,12 @@ protected:
     platform::sim::SimTapHost& taps() { return services_.tapHost; }
     platform::sim::SimAccessibilityBroadcast& broadcast() { return broadcast_; }
     platform::sim::SimSound& sound() { return services_.sound; }
+    platform::sim::SimStatusItem& statusItem() { return statusItem_; }
+    platform::sim::SimPasteboard& pasteboard() { return pasteboard_; }
+    platform::sim::SimAlerts& alerts() { return alerts_; }
+    platform::sim::SimLoginItem& loginItem() { return loginItem_; }
+    platform::sim::SimRelauncher& relauncher() { return relauncher_; }
+    platform::sim::SimSystemSettings& systemSettings() { return systemSettings_; }
     HotkeyTap& hotkeyTap() { return *hotkeyTap_; }
     WindowStore& windowStore() { return *windowStore_; }
     RecencyStore& recencyStore() { return *recencyStore_; }
@@ -46,6 +58,12 @@ protected:
 private:
     SimSessionServices services_;
     platform::sim::SimAccessibilityBroadcast broadcast_;
+    platform::sim::SimStatusItem statusItem_;
+    platform::sim::SimPasteboard pasteboard_;
+    platform::sim::SimAlerts alerts_;
+    platform::sim::SimLoginItem loginItem_;
+    platform::sim::SimRelauncher relauncher_;
+    platform::sim::SimSystemSettings systemSettings_;
     std::unique_ptr<AccessibilityNavigationActions> navigation_;
     std::unique_ptr<AccessibilityTabObserver> tabObserver_;
     std::shared_ptr<HotkeyTap> hotkeyTap_;

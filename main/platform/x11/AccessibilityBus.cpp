@@ -4,11 +4,18 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace platform::x11::AccessibilityBus {
 
 namespace {
 const QString kEnabled = QStringLiteral("IsEnabled");
+const QString gsettings = QStringLiteral("gsettings");
+const QString gnomeInterfaceSchema = QStringLiteral("org.gnome.desktop.interface");
+const QString gnomeSchemaFile = QStringLiteral("/usr/share/glib-2.0/schemas/org.gnome.desktop.interface.gschema.xml");
+const QString toolkitAccessibility = QStringLiteral("toolkit-accessibility");
 
 QDBusMessage callProperties(const QString& method, const QVariantList& arguments, int waitMs)
 {
@@ -35,6 +42,14 @@ bool enable(int waitMs)
     QDBusReply<void> reply =
         callProperties(QStringLiteral("Set"), {status, kEnabled, QVariant::fromValue(QDBusVariant(true))}, waitMs);
     return reply.isValid();
+}
+
+void keepOnAtLogin()
+{
+    const QString program = QStandardPaths::findExecutable(gsettings);
+    if (program.isEmpty() || !QFile::exists(gnomeSchemaFile))
+        return;
+    QProcess::startDetached(program, {QStringLiteral("set"), gnomeInterfaceSchema, toolkitAccessibility, QStringLiteral("true")});
 }
 
 } // namespace platform::x11::AccessibilityBus

@@ -23,6 +23,8 @@ inline constexpr int timeoutMs = 250;
 std::optional<bool> isEnabled();
 // Turns the switch on; false when the bus refused or did not answer within `waitMs`.
 bool enable(int waitMs = timeoutMs);
+// Where GNOME's settings exist, sets the one that turns the switch on at every login.
+void keepOnAtLogin();
 
 } // namespace AccessibilityBus
 

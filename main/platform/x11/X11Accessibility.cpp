@@ -334,8 +334,8 @@ bool X11Accessibility::isTrusted(bool prompt)
     const std::optional<bool> enabled = AccessibilityBus::isEnabled();
     if (!enabled)
         return true;
-    if (!*enabled && prompt)
-        AccessibilityBus::enable();
+    if (!*enabled && prompt && AccessibilityBus::enable())
+        AccessibilityBus::keepOnAtLogin();
     return *enabled;
 }
 

@@ -1,0 +1,171 @@
+#include "shell/SetupWindow.h"
+
+#include "presentation/GlassTheme.h"
+#include "platform/accessibility/Accessibility.h"
+#include "switcher/HotkeyTap.h"
+#include "windows/L10n.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int pageLeading = 28;
+constexpr int pageTop = 12;
+constexpr int pageBottom = 16;
+constexpr int textWidth = 620;
+constexpr int languageNoteWidth = 300;
+constexpr int languageCardInset = 12;
+constexpr int keyTableInset = 18;
+constexpr int keyColumnWidth = 132;
+constexpr int keyRowHeight = 34;
+// The key shown when no shortcut is switched on.
+const QString defaultSwitcherKey = QStringLiteral("⌘ Tab");
+// Ready: the system's green.
+const QColor readyColour(52, 199, 89);
+
+enum class Tone { label, secondary };
+
+QLabel* textLabel(const QString& text, int size, Tone tone)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setMaximumWidth(textWidth);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    QFont font = label->font();
+    font.setPointSize(size);
+    label->setFont(font);
+    if (tone == Tone::secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* localized(const QString& key, int size, Tone tone) { return textLabel(L10n::text(key), size, tone); }
+
+// A page: its sections top to bottom, inset in a document as wide as the scroll area.
+QWidget* page(const QList<QWidget*>& sections, int spacing)
+{
+    auto* document = new QWidget;
+    auto* stack = new QVBoxLayout(document);
+    stack->setContentsMargins(pageLeading, pageTop, pageLeading, pageBottom);
+    stack->setSpacing(spacing);
+    for (QWidget* section : sections)
+        stack->addWidget(section, 0, qobject_cast<QPushButton*>(section) ? Qt::AlignLeft : Qt::Alignment());
+    stack->addStretch();
+    return document;
+}
+
+QWidget* vertical(const QList<QWidget*>& views, int spacing)
+{
+    auto* box = new QWidget;
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(spacing);
+    for (QWidget* view : views)
+        stack->addWidget(view);
+    return box;
+}
+
+} // namespace
+
+QWidget* SetupWindow::permissionPage()
+{
+    title_->setText(L10n::text(QStringLiteral("Pavrelleの初期設定")));
+    const bool ready = isReady();
+    const bool isTrusted = platform::Accessibility::shared().isTrusted(false);
+    QString status = QStringLiteral("アクセシビリティの許可が必要です");
+    if (ready)
+        status = QStringLiteral("✓ アクセシビリティは有効です");
+    else if (isTrusted)
+        status = QStringLiteral("許可済みです。アプリの再起動が必要です");
+    QLabel* statusLabel = localized(status, 15, Tone::label);
+    if (ready) {
+        QPalette palette = statusLabel->palette();
+        palette.setColor(QPalette::WindowText, readyColour);
+        statusLabel->setPalette(palette);
+    }
+
+    auto* languages = new QComboBox;
+    for (const AppLanguage language : AppLanguages::allCases)
+        languages->addItem(AppLanguages::title(language));
+    const auto selected = std::find(AppLanguages::allCases.begin(), AppLanguages::allCases.end(),
+                                    L10n::shared().selection());
+    languages->setCurrentIndex(int(selected - AppLanguages::allCases.begin()));
+    languages->setAccessibleName(L10n::text(QStringLiteral("言語")));
+    connect(languages, &QComboBox::activated, this, &SetupWindow::changeLanguage);
+    QLabel* languageNote = localized(QStringLiteral("言語を変更するとPavrelleが再起動します。"), 11, Tone::secondary);
+    languageNote->setMaximumWidth(languageNoteWidth);
+    QWidget* languageSection = vertical(
+        {localized(QStringLiteral("言語"), 11, Tone::secondary), GlassTheme::card(languages, languageCardInset), languageNote},
+        8);
+
+    QList<QWidget*> sections{
+        languageSection,
+        GlassTheme::card(statusLabel),
+        localized(QStringLiteral("システム設定の「プライバシーとセキュリティ → アクセシビリティ」でPavrelleをオンにしてください。設定から戻ると状態を確認します。"),
+                  13, Tone::secondary),
+        button(L10n::text(QStringLiteral("アクセシビリティ設定を開く…")), &SetupWindow::openAccessibility),
+    };
+    if (isTrusted && !ready)
+        sections.append(button(L10n::text(QStringLiteral("Pavrelleを再起動")), &SetupWindow::restart));
+    sections.append(localized(QStringLiteral("この権限でウィンドウとタブの情報を読み取り、選択した対象を前面に出します。ショートカット入力は切り替え操作の判定に使い、入力内容を記録しません。"),
+                              12, Tone::secondary));
+    return page(sections, 20);
+}
+
+QWidget* SetupWindow::shortcutsPage()
+{
+    title_->setText(L10n::text(QStringLiteral("使い方")));
+    const HotkeyTap& tap = hotkeyTap_;
+    QString switcherKey = defaultSwitcherKey;
+    for (const HotkeyTap::Binding& binding : tap.bindings()) {
+        if (binding.enabled) {
+            switcherKey = binding.title();
+            break;
+        }
+    }
+    const bool keepOpen = tap.keepOpen();
+    struct Row {
+        QString key;
+        QString description;
+    };
+    QList<Row> rows{
+        {switcherKey, QStringLiteral("一覧を開く")},
+        {QStringLiteral("Tab  ← →"), QStringLiteral("アプリを選ぶ")},
+        {QStringLiteral("↑ ↓"), QStringLiteral("ウィンドウ・タブを選ぶ")},
+        {keepOpen ? L10n::text(QStringLiteral("⌘F・文字を入力")) : QStringLiteral("⌘F"), QStringLiteral("検索")},
+        {keepOpen ? QStringLiteral("Enter  ⌥") : QStringLiteral("Enter"), QStringLiteral("選んだ行へ切り替え")},
+    };
+    if (!keepOpen)
+        rows.append({L10n::text(QStringLiteral("キーを離す")), QStringLiteral("選んだ行へ切り替え")});
+    rows.append({QStringLiteral("⌘W  ⌘Q"), QStringLiteral("タブ・ウィンドウを閉じる／アプリを終了")});
+    rows.append({QStringLiteral("Esc"), QStringLiteral("取り消す")});
+
+    auto* table = new QWidget;
+    auto* tableStack = new QVBoxLayout(table);
+    tableStack->setContentsMargins(0, 0, 0, 0);
+    tableStack->setSpacing(4);
+    for (const Row& row : rows) {
+        QLabel* key = textLabel(row.key, 12, Tone::label);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPointSize(12);
+        mono.setWeight(QFont::Medium);
+        key->setFont(mono);
+        key->setFixedWidth(keyColumnWidth);
+        auto* line = new QWidget;
+        line->setMinimumHeight(keyRowHeight);
+        auto* lineStack = new QHBoxLayout(line);
+        lineStack->setContentsMargins(0, 0, 0, 0);
+        lineStack->setSpacing(18);
+        lineStack->addWidget(key);
+        lineStack->addWidget(localized(row.description, 14, Tone::label), 1);
+        tableStack->addWidget(line);
+    }
+    return page({GlassTheme::card(table, keyTableInset),
+                 localized(QStringLiteral("ショートカットと並び順は、メニューバーのPavrelleから変更できます。"), 13, Tone::secondary)},
+                22);
+}

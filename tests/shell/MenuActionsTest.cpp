@@ -1,0 +1,169 @@
+#include "ShellTest.h"
+
+#include "support/SimKeyboard.h"
+#include "windows/L10n.h"
+
+namespace {
+
+using platform::AlertResponse;
+using platform::LoginItem;
+using platform::MenuItem;
+
+QString t(const char* key) { return L10n::text(QString::fromUtf8(key)); }
+
+constexpr int64_t tabKey = 48;
+constexpr int64_t escapeKey = 53;
+constexpr uint64_t commandFlag = 0x100000;
+constexpr uint64_t optionFlag = 0x80000;
+constexpr uint64_t controlFlag = 0x40000;
+
+class MenuActionsTest : public ShellTest {
+protected:
+    void launch()
+    {
+        launchDelegate();
+        settle();
+    }
+    MenuItem represented(const QVariant& value)
+    {
+        MenuItem item;
+        item.representedObject = value;
+        return item;
+    }
+    // Records a shortcut by pressing `key` with `modifiers` while the alert is open.
+    void recordWith(int64_t key, uint64_t modifiers)
+    {
+        alerts().respondWith([this, key, modifiers](const platform::Alert&) {
+            SimKeyboard keyboard(taps());
+            keyboard.hold(modifiers);
+            keyboard.press(key);
+            keyboard.release(key);
+            keyboard.lift(modifiers);
+            settle();
+            return AlertResponse{0, false};
+        });
+        delegate().addSwitcherShortcut();
+    }
+};
+
+} // namespace
+
+TEST_F(MenuActionsTest, ShortcutTogglesFlipTheBindingNamedByTheItem)
+{
+    launch();
+    hotkeyTap().setBindings({{tabKey, commandFlag, "Tab", true}, {tabKey, optionFlag, "Tab", true}});
+    delegate().toggleSwitcherShortcut(represented(QStringLiteral("48:524288")));
+    EXPECT_FALSE(hotkeyTap().bindings()[1].enabled);
+    EXPECT_TRUE(hotkeyTap().bindings()[0].enabled);
+    delegate().toggleSwitcherShortcut(represented(QStringLiteral("48:1048576")));
+    EXPECT_FALSE(hotkeyTap().bindings()[0].enabled) << "every binding may be switched off";
+    for (const QVariant& odd : {QVariant(QStringLiteral("1:2")), QVariant(48), QVariant()})
+        delegate().toggleSwitcherShortcut(represented(odd));
+    EXPECT_EQ(hotkeyTap().bindings().size(), 2);
+    EXPECT_FALSE(hotkeyTap().bindings()[0].enabled || hotkeyTap().bindings()[1].enabled);
+}
+
+TEST_F(MenuActionsTest, RecordingReEnablesAKnownShortcutAndAppendsANewOne)
+{
+    launch();
+    hotkeyTap().setBindings({{tabKey, commandFlag, "Tab", true}, {tabKey, optionFlag, "Tab", false}});
+    recordWith(tabKey, optionFlag);
+    ASSERT_EQ(hotkeyTap().bindings().size(), 2) << "an existing shortcut is switched back on, not added";
+    EXPECT_TRUE(hotkeyTap().bindings()[1].enabled);
+    EXPECT_EQ(alerts().shown().last().message, t("ショートカットを追加"));
+    EXPECT_TRUE(alerts().shown().last().endsWhenResigningActive);
+
+    recordWith(tabKey, controlFlag);
+    ASSERT_EQ(hotkeyTap().bindings().size(), 3);
+    EXPECT_EQ(hotkeyTap().bindings()[2].id(), "48:262144");
+
+    recordWith(escapeKey, 0);
+    EXPECT_EQ(hotkeyTap().bindings().size(), 3) << "Escape stores nothing";
+
+    // The alert closed without a key (cancel, or the program left): the recorder is gone.
+    alerts().respondWith([](const platform::Alert&) { return AlertResponse{AlertResponse::aborted, false}; });
+    delegate().addSwitcherShortcut();
+    SimKeyboard keyboard(taps());
+    keyboard.hold(controlFlag | optionFlag);
+    keyboard.press(tabKey);
+    keyboard.release(tabKey);
+    keyboard.lift(controlFlag | optionFlag);
+    settle();
+    EXPECT_EQ(hotkeyTap().bindings().size(), 3) << "a key after the alert closed is not recorded";
+}
+
+TEST_F(MenuActionsTest, ChoosingAnotherLanguageStoresItAndRelaunches)
+{
+    launch();
+    delegate().changeLanguage(represented(QStringLiteral("system")));
+    EXPECT_EQ(relauncher().relaunches(), 0) << "the language already chosen changes nothing";
+    delegate().changeLanguage(represented(QStringLiteral("klingon")));
+    EXPECT_EQ(relauncher().relaunches(), 0);
+    delegate().changeLanguage(represented(QStringLiteral("en")));
+    EXPECT_EQ(settings().stringValue("PavrelleLanguage"), QString("en"));
+    EXPECT_EQ(relauncher().relaunches(), 1);
+}
+
+TEST_F(MenuActionsTest, RelaunchThatCannotStartKeepsThisInstanceAndSaysSo)
+{
+    launch();
+    relauncher().setStarts(false);
+    ASSERT_TRUE(statusItem().open().size() > 0);
+    ASSERT_TRUE(statusItem().choose({t("Pavrelleを再起動")}));
+    EXPECT_EQ(relauncher().relaunches(), 1);
+    EXPECT_EQ(linesStartingWith("app", "relaunch: the new instance could not be started"), 1);
+    EXPECT_TRUE(delegate().servicesStarted());
+}
+
+TEST_F(MenuActionsTest, LoginItemSwitchRegistersAndRemovesAndShowsFailures)
+{
+    launch();
+    delegate().toggleLoginItem();
+    EXPECT_EQ(loginItem().status(), LoginItem::Status::enabled);
+    statusItem().open();
+    EXPECT_EQ(statusItem().find({t("ログイン時に起動")})->state, MenuItem::State::on);
+    delegate().toggleLoginItem();
+    EXPECT_EQ(loginItem().status(), LoginItem::Status::notRegistered);
+
+    loginItem().requireApproval(true);
+    delegate().toggleLoginItem();
+    EXPECT_EQ(loginItem().settingsOpened(), 1) << "an item awaiting approval sends the user to approve it";
+    statusItem().open();
+    EXPECT_EQ(statusItem().find({t("ログイン時に起動")})->state, MenuItem::State::mixed);
+    delegate().toggleLoginItem();
+    EXPECT_EQ(loginItem().status(), LoginItem::Status::notRegistered) << "awaiting approval counts as registered";
+
+    loginItem().failWith(QStringLiteral("Permission denied"));
+    delegate().toggleLoginItem();
+    EXPECT_EQ(loginItem().status(), LoginItem::Status::notRegistered);
+    ASSERT_FALSE(alerts().shown().isEmpty());
+    EXPECT_EQ(alerts().shown().last().message, t("ログイン項目を変更できませんでした"));
+    EXPECT_TRUE(alerts().shown().last().informativeText.startsWith("Permission denied\n\n"));
+}
+
+TEST_F(MenuActionsTest, AccessibilitySettingsTurnTheSwitchOnAndFallBackToTheGuide)
+{
+    setTrusted(false);
+    launch();
+    settle();
+    ASSERT_TRUE(delegate().setup().isVisible()) << "untrusted, the guide opens at launch";
+    delegate().setup().closeWindow();
+    systemSettings().setAvailable(false);
+    delegate().openAccessibilitySettings();
+    EXPECT_EQ(systemSettings().opened(), 1);
+    EXPECT_TRUE(delegate().setup().isVisible()) << "without a settings page the guide explains the switch";
+}
+
+TEST_F(MenuActionsTest, AutomaticIconFetchingSwitchLogsItsState)
+{
+    launch();
+    ASSERT_TRUE(statusItem().open().size() > 0);
+    ASSERT_TRUE(statusItem().choose({t("サイトアイコン"), t("画像がないタブのアイコンを自動取得（HTTPS通信）")}));
+    EXPECT_EQ(settings().boolValue("PavrelleAutoFetchIcons"), true);
+    EXPECT_EQ(linesStartingWith("favicon", "automatic icon fetch on"), 1);
+    delegate().toggleAutoFetchIcons();
+    EXPECT_EQ(settings().boolValue("PavrelleAutoFetchIcons"), false);
+    EXPECT_EQ(linesStartingWith("favicon", "automatic icon fetch off"), 1);
+    statusItem().open();
+    EXPECT_FALSE(statusItem().find({t("サイトアイコン"), t("開いているタブのサイトアイコンを一括更新")})->enabled);
+}

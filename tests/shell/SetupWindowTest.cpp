@@ -1,0 +1,171 @@
+#include "ShellTest.h"
+
+#include "windows/L10n.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+QString t(const char* key) { return L10n::text(QString::fromUtf8(key)); }
+
+constexpr int64_t tabKey = 48;
+constexpr uint64_t commandFlag = 0x100000;
+constexpr uint64_t optionFlag = 0x80000;
+
+class SetupWindowTest : public ShellTest {
+protected:
+    SetupWindow& window() { return delegate().setup(); }
+    QStringList labels()
+    {
+        QStringList texts;
+        for (const QLabel* label : window().window()->findChildren<QLabel*>())
+            if (label->isVisibleTo(window().window()) && !label->text().isEmpty())
+                texts.append(label->text());
+        return texts;
+    }
+    QPushButton* buttonTitled(const QString& title)
+    {
+        for (QPushButton* button : window().window()->findChildren<QPushButton*>())
+            if (button->text() == title && button->isVisibleTo(window().window()))
+                return button;
+        return nullptr;
+    }
+    // The key column of the key table, top to bottom.
+    QStringList keyColumn()
+    {
+        QStringList keys;
+        for (const QLabel* label : window().window()->findChildren<QLabel*>())
+            if (label->width() == 132 || label->maximumWidth() == 132)
+                keys.append(label->text());
+        return keys;
+    }
+    void savePicture(const QString& name)
+    {
+        const QString folder = QStringLiteral(PAVRELLE_BUILD_DIR "/pictures");
+        QDir().mkpath(folder);
+        window().window()->repaint();
+        const QImage picture = window().window()->grab().toImage();
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_TRUE(picture.save(folder + u'/' + name)) << name.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(SetupWindowTest, FinishingCompletesSetupAndClosingDefersIt)
+{
+    launchDelegate();
+    settle();
+    delegate().showSetup();
+    ASSERT_TRUE(window().isVisible());
+    EXPECT_EQ(window().step(), 0);
+    EXPECT_TRUE(buttonTitled(t("次へ"))->isEnabled()) << "ready: trusted and running";
+    EXPECT_TRUE(labels().contains(t("✓ アクセシビリティは有効です")));
+    EXPECT_EQ(buttonTitled(t("Pavrelleを再起動")), nullptr);
+
+    window().next();
+    EXPECT_EQ(window().step(), 1);
+    delegate().showSetup();
+    EXPECT_EQ(window().step(), 0) << "showing again starts over";
+    window().next();
+    window().next();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(settings().boolValue("PavrelleSetupCompletedV2"), true);
+    EXPECT_EQ(settings().boolValue("PavrelleSetupDeferredV2"), false) << "finishing is no deferral";
+
+    delegate().showSetup();
+    window().closeWindow();
+    EXPECT_EQ(settings().boolValue("PavrelleSetupDeferredV2"), true);
+    delegate().showSetup();
+    EXPECT_EQ(settings().boolValue("PavrelleSetupDeferredV2"), false) << "each showing clears the deferral";
+}
+
+TEST_F(SetupWindowTest, WithoutThePermissionTheFirstStepHoldsUntilServicesStart)
+{
+    setTrusted(false);
+    settings().setBool("PavrelleSetupCompletedV2", true);
+    launchDelegate();
+    settle();
+    ASSERT_TRUE(window().isVisible()) << "without the permission the guide opens whatever setup said";
+    EXPECT_FALSE(buttonTitled(t("次へ"))->isEnabled());
+    EXPECT_TRUE(labels().contains(t("アクセシビリティの許可が必要です")));
+    window().next();
+    EXPECT_EQ(window().step(), 0);
+
+    // Trusted, but the keys are held elsewhere: the restart button stands ready.
+    setTrusted(true);
+    taps().setRefused(platform::TapLocation::annotatedSession, true);
+    window().becameActive();
+    EXPECT_TRUE(labels().contains(t("許可済みです。アプリの再起動が必要です")));
+    ASSERT_NE(buttonTitled(t("Pavrelleを再起動")), nullptr);
+
+    taps().setRefused(platform::TapLocation::annotatedSession, false);
+    ASSERT_NE(buttonTitled(t("アクセシビリティ設定を開く…")), nullptr);
+    window().becameActive();
+    EXPECT_TRUE(delegate().servicesStarted()) << "coming back to the program starts the services";
+    EXPECT_TRUE(buttonTitled(t("次へ"))->isEnabled());
+    EXPECT_FALSE(statusItem().dimmed());
+}
+
+TEST_F(SetupWindowTest, ChangingTheLanguageRelaunchesWithoutDeferring)
+{
+    launchDelegate();
+    settle();
+    delegate().showSetup();
+    window().changeLanguage(0);
+    EXPECT_EQ(relauncher().relaunches(), 0) << "the language already chosen";
+    window().changeLanguage(7);
+    EXPECT_EQ(relauncher().relaunches(), 0);
+    window().changeLanguage(2);
+    EXPECT_EQ(relauncher().relaunches(), 1);
+    EXPECT_EQ(settings().stringValue("PavrelleLanguage"), QString("en"));
+    window().closeWindow();
+    EXPECT_NE(settings().boolValue("PavrelleSetupDeferredV2"), true) << "a close for a relaunch is no deferral";
+}
+
+TEST_F(SetupWindowTest, KeyTableFollowsTheShortcutsAndKeepOpenMode)
+{
+    launchDelegate();
+    settle();
+    const struct {
+        QList<HotkeyTap::Binding> bindings;
+        bool keepOpen;
+        QStringList keys;
+    } cases[] = {
+        {{{tabKey, optionFlag, "Tab", false}, {tabKey, commandFlag, "Tab", true}},
+         false,
+         {"⌘ Tab", "Tab  ← →", "↑ ↓", "⌘F", "Enter", t("キーを離す"), "⌘W  ⌘Q", "Esc"}},
+        {{{tabKey, optionFlag, "Tab", false}},
+         true,
+         {"⌘ Tab", "Tab  ← →", "↑ ↓", t("⌘F・文字を入力"), "Enter  ⌥", "⌘W  ⌘Q", "Esc"}},
+        {{{tabKey, optionFlag, "Tab", true}}, false, {"⌥ Tab", "Tab  ← →", "↑ ↓", "⌘F", "Enter", t("キーを離す"), "⌘W  ⌘Q", "Esc"}},
+    };
+    for (const auto& example : cases) {
+        hotkeyTap().setBindings(example.bindings);
+        hotkeyTap().setKeepOpen(example.keepOpen);
+        delegate().showSetup();
+        window().next();
+        EXPECT_EQ(keyColumn(), example.keys);
+    }
+}
+
+TEST_F(SetupWindowTest, PicturesOfBothPagesInJapaneseAndEnglish)
+{
+    for (const char* language : {"ja", "en"}) {
+        // A new language comes with a new start of the program.
+        settings().setString("PavrelleLanguage", QString::fromLatin1(language));
+        launchDelegate();
+        settle();
+        delegate().showSetup();
+        EXPECT_EQ(window().window()->windowTitle(), t("Pavrelleの初期設定"));
+        savePicture(QStringLiteral("onboarding-permission-%1.png").arg(language));
+        window().next();
+        EXPECT_TRUE(labels().contains(t("一覧を開く")));
+        savePicture(QStringLiteral("onboarding-keys-%1.png").arg(language));
+        window().closeWindow();
+    }
+}
