@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,12 +104,16 @@ QWidget* SetupWindow::permissionPage()
         {localized(QStringLiteral("言語"), 11, Tone::secondary), GlassTheme::card(languages, languageCardInset), languageNote},
         8);
 
+    QPushButton* turnOn = button(L10n::text(QStringLiteral("アクセシビリティ設定を開く…")), &SetupWindow::openAccessibility);
+    // Until the permission is there, its button is what the keyboard presses.
+    if (!ready)
+        QTimer::singleShot(0, turnOn, [turnOn] { turnOn->setFocus(Qt::OtherFocusReason); });
     QList<QWidget*> sections{
         languageSection,
         GlassTheme::card(statusLabel),
         localized(QStringLiteral("システム設定の「プライバシーとセキュリティ → アクセシビリティ」でPavrelleをオンにしてください。設定から戻ると状態を確認します。"),
                   13, Tone::secondary),
-        button(L10n::text(QStringLiteral("アクセシビリティ設定を開く…")), &SetupWindow::openAccessibility),
+        turnOn,
     };
     if (isTrusted && !ready)
         sections.append(button(L10n::text(QStringLiteral("Pavrelleを再起動")), &SetupWindow::restart));

@@ -4,6 +4,7 @@
 #include "desktop/support/RunningProgram.h"
 
 
+#include "platform/x11/AccessibilityBus.h"
 #include "windows/RecencyStore.h"
 
 using platform::x11::ClientInfo;
@@ -18,6 +19,18 @@ protected:
     {
         terminals_.push_back(desktop().launch({QStringLiteral("xterm"), QStringLiteral("-title"), title}));
         return desktop().waitForClient([&](const ClientInfo& c) { return c.title == title && c.viewable; });
+    }
+
+    // The setup window, in either language, once it has the focus.
+    std::optional<ClientInfo> waitForOnboarding(const RunningProgram& program)
+    {
+        const auto window = desktop().waitForClient([&](const ClientInfo& c) {
+            return c.pid == program.pid() && c.viewable
+                   && (c.title == QStringLiteral("Pavrelleの初期設定") || c.title == QStringLiteral("Set Up Pavrelle"));
+        });
+        if (!window || !desktop().waitUntil([&] { return desktop().activeWindow() == window->window; }))
+            return std::nullopt;
+        return window;
     }
 
     std::vector<std::unique_ptr<ChildProcess>> terminals_;
@@ -52,11 +65,11 @@ TEST_F(ProgramDesktopTest, TurningTheAccessibilitySwitchOnWhileTheProgramRunsSta
 {
     // A new session starts with the accessibility switch off.
     ASSERT_TRUE(desktop().startSessionBus());
-    const auto front = KeyReceiver::create(desktop());
-    ASSERT_TRUE(front) << "the window in front did not get the focus";
-
     auto program = RunningProgram::start(desktop());
     ASSERT_TRUE(program) << "pavrelle did not start";
+    ASSERT_TRUE(waitForOnboarding(*program)) << "without the permission the setup window opens";
+    const auto front = KeyReceiver::create(desktop());
+    ASSERT_TRUE(front) << "the window in front did not get the focus";
     // Once it has launched, a shortcut it took with the switch off would keep Tab from the
     // window in front.
     ASSERT_TRUE(program->waitUntilIdle(desktop())) << "pavrelle did not answer a ping";
@@ -66,4 +79,21 @@ TEST_F(ProgramDesktopTest, TurningTheAccessibilitySwitchOnWhileTheProgramRunsSta
 
     ASSERT_TRUE(desktop().turnAccessibilityOn());
     EXPECT_TRUE(program->openSwitcher(desktop(), *front)) << "Super+Tab did not show the panel once the switch was on";
+}
+
+TEST_F(ProgramDesktopTest, TheSetupWindowsButtonTurnsTheSwitchOnAndTheSwitcherStartsWithoutARestart)
+{
+    ASSERT_TRUE(desktop().startSessionBus());
+    auto program = RunningProgram::start(desktop(), true);
+    ASSERT_TRUE(program) << "pavrelle did not start";
+    ASSERT_TRUE(waitForOnboarding(*program)) << "at the first start with the switch off the setup window opens";
+    ASSERT_EQ(platform::x11::AccessibilityBus::isEnabled(), false);
+
+    // Its button has the keyboard while the permission is missing.
+    desktop().press(x(kSpace));
+    desktop().release(x(kSpace));
+    const auto front = KeyReceiver::create(desktop());
+    ASSERT_TRUE(front) << "the window in front did not get the focus";
+    EXPECT_TRUE(program->openSwitcher(desktop(), *front)) << "Super+Tab shows the panel in the same process";
+    EXPECT_EQ(platform::x11::AccessibilityBus::isEnabled(), true) << "the button turned the desktop's switch on";
 }

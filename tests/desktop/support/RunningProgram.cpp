@@ -7,6 +7,7 @@
 
 #include "desktopdriver/FloatingWindows.h"
 #include "desktopdriver/XEvents.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QDir>
 
@@ -18,6 +19,8 @@ const QString kData = QStringLiteral("/.local/share");
 const QString kCache = QStringLiteral("/.cache");
 const QString kRuntime = QStringLiteral("/runtime");
 using namespace VirtualKeys;
+// The program's settings under its configuration folder.
+const QString kSettingsFile = QStringLiteral("/Pavrelle/io.pavrelle.Pavrelle.json");
 const QString kNoSessionBus = QStringLiteral("unix:path=%1/no-session-bus");
 // A window manager's ping: the program answers it by sending it back to the root.
 const char* const kProtocols = "WM_PROTOCOLS";
@@ -44,7 +47,7 @@ bool answers(const xcb_generic_event_t& event, const xcb_client_message_event_t&
 }
 } // namespace
 
-std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop)
+std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop, bool firstStart)
 {
     std::unique_ptr<RunningProgram> program(new RunningProgram);
     if (!program->home_.isValid())
@@ -54,9 +57,14 @@ std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop)
         QDir().mkpath(home + folder);
     // The runtime folder must be private to the user.
     QFile::setPermissions(home + kRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!firstStart) {
+        platform::SettingsStore settings(home + kConfig + kSettingsFile);
+        settings.setBool(QStringLiteral("PavrelleSetupCompletedV2"), true);
+        // Settings of an earlier run would turn keep-open mode on once, for a user upgrading.
+        settings.setBool(QStringLiteral("PavrelleKeepOpenDefaultChecked"), true);
+    }
     const QByteArray bus = desktop.sessionBus().isEmpty() ? kNoSessionBus.arg(home).toLocal8Bit() : desktop.sessionBus();
-    program->process_ = ChildProcess::start({QStringLiteral(PAVRELLE_PROGRAM)},
-                                            {{"DISPLAY", desktop.display()},
+    program->environment_ = {{"DISPLAY", desktop.display()},
                                              // The tests run Qt offscreen; the program is to show real windows.
                                              {"QT_QPA_PLATFORM", "xcb"},
                                              {"HOME", home.toLocal8Bit()},
@@ -64,9 +72,17 @@ std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop)
                                              {"XDG_DATA_HOME", (home + kData).toLocal8Bit()},
                                              {"XDG_CACHE_HOME", (home + kCache).toLocal8Bit()},
                                              {"XDG_RUNTIME_DIR", (home + kRuntime).toLocal8Bit()},
-                                             {"DBUS_SESSION_BUS_ADDRESS", bus}});
+                                             {"DBUS_SESSION_BUS_ADDRESS", bus}};
+    program->process_ = program->startAgain();
     return program->process_ ? std::move(program) : nullptr;
 }
+
+std::unique_ptr<ChildProcess> RunningProgram::startAgain() const
+{
+    return ChildProcess::start({QStringLiteral(PAVRELLE_PROGRAM)}, environment_);
+}
+
+QString RunningProgram::configHome() const { return home_.path() + kConfig; }
 
 
 QString RunningProgram::dataHome() const { return home_.path() + kData; }

@@ -2,6 +2,7 @@
 
 #include "desktop/support/ChildProcess.h"
 
+#include <QHash>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,7 +18,13 @@ public:
     // Null when the program could not be started. It reaches the desktop's own session
     // bus when the desktop has started one, and no session bus otherwise (then nothing
     // waits for an accessibility grant).
-    static std::unique_ptr<RunningProgram> start(VirtualDesktop& desktop);
+    // A person who has finished setting up, unless `firstStart` (the onboarding window then
+    // opens at launch).
+    static std::unique_ptr<RunningProgram> start(VirtualDesktop& desktop, bool firstStart = false);
+    // Starts the program once more with the same home and environment, as a person starting it
+    // again would; the process runs until it ends by itself.
+    std::unique_ptr<ChildProcess> startAgain() const;
+    QString configHome() const;
 
     pid_t pid() const { return process_->pid(); }
     // $XDG_DATA_HOME of the program.
@@ -39,6 +46,7 @@ public:
 private:
     RunningProgram() = default;
 
+    QHash<QByteArray, QByteArray> environment_;
     QTemporaryDir home_;
     std::unique_ptr<ChildProcess> process_;
 };
