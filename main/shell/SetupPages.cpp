@@ -3,6 +3,7 @@
 #include "presentation/GlassTheme.h"
 #include "platform/accessibility/Accessibility.h"
 #include "switcher/HotkeyTap.h"
+#include "windows/KeyNotation.h"
 #include "windows/L10n.h"
 
 #include <QComboBox>
@@ -155,7 +156,8 @@ QWidget* SetupWindow::shortcutsPage()
     tableStack->setContentsMargins(0, 0, 0, 0);
     tableStack->setSpacing(4);
     for (const Row& row : rows) {
-        QLabel* key = textLabel(row.key, 12, Tone::label);
+        // Modifier symbols read as the keyboard names its keys.
+        QLabel* key = textLabel(KeyNotation::shown(row.key), 12, Tone::label);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSize(12);
         mono.setWeight(QFont::Medium);
