@@ -7,6 +7,11 @@
 #include "platform/x11/AccessibilityBus.h"
 #include "windows/RecencyStore.h"
 
+#include <xcb/xcb_ewmh.h>
+
+#include <algorithm>
+#include <csignal>
+
 using platform::x11::ClientInfo;
 
 using namespace VirtualKeys;
@@ -96,4 +101,27 @@ TEST_F(ProgramDesktopTest, TheSetupWindowsButtonTurnsTheSwitchOnAndTheSwitcherSt
     ASSERT_TRUE(front) << "the window in front did not get the focus";
     EXPECT_TRUE(program->openSwitcher(desktop(), *front)) << "Super+Tab shows the panel in the same process";
     EXPECT_EQ(platform::x11::AccessibilityBus::isEnabled(), true) << "the button turned the desktop's switch on";
+}
+
+TEST_F(ProgramDesktopTest, ASecondStartOpensTheRunningOnesSetupWindowAndEnds)
+{
+    auto program = RunningProgram::start(desktop());
+    ASSERT_TRUE(program) << "pavrelle did not start";
+    ASSERT_TRUE(program->waitUntilIdle(desktop())) << "pavrelle did not answer a ping";
+    for (int start = 0; start < 2; ++start) {
+        // A second start after the window was closed must bring it back as well.
+        const auto again = program->startAgain();
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->waitForExit(VirtualDesktop::kWait)) << "the second start ends by itself";
+        const auto window = waitForOnboarding(*program);
+        ASSERT_TRUE(window) << "the running program opens its setup window";
+        xcb_ewmh_request_close_window(desktop().x().ewmh(), 0, window->window, XCB_CURRENT_TIME,
+                                      XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+        desktop().x().flush();
+        EXPECT_TRUE(desktop().waitUntil([&] {
+            const auto clients = desktop().clients();
+            return std::none_of(clients.begin(), clients.end(), [&](const ClientInfo& c) { return c.window == window->window && c.viewable; });
+        }));
+    }
+    EXPECT_EQ(::kill(program->pid(), 0), 0) << "the first one goes on running";
 }
