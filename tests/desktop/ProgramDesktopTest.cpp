@@ -2,6 +2,7 @@
 #include "desktopdriver/VirtualKeys.h"
 #include "desktop/support/KeyReceiver.h"
 #include "desktop/support/RunningProgram.h"
+#include "desktop/support/Deadline.h"
 
 
 #include "platform/x11/AccessibilityBus.h"
@@ -13,6 +14,11 @@
 #include <csignal>
 
 using platform::x11::ClientInfo;
+
+namespace {
+// How long a press in the setup window is given to take effect before it is made again.
+constexpr double kPressRetry = 1.0;
+} // namespace
 
 using namespace VirtualKeys;
 
@@ -94,9 +100,14 @@ TEST_F(ProgramDesktopTest, TheSetupWindowsButtonTurnsTheSwitchOnAndTheSwitcherSt
     ASSERT_TRUE(waitForOnboarding(*program)) << "at the first start with the switch off the setup window opens";
     ASSERT_EQ(platform::x11::AccessibilityBus::isEnabled(), false);
 
-    // Its button has the keyboard while the permission is missing.
-    desktop().press(x(kSpace));
-    desktop().release(x(kSpace));
+    // Its button has the keyboard while the permission is missing. A press that comes before
+    // the window has taken the keyboard is lost, so it is made again until the switch is on.
+    const Deadline deadline(VirtualDesktop::kWait);
+    while (!deadline.passed() && platform::x11::AccessibilityBus::isEnabled() != true) {
+        desktop().press(x(kSpace));
+        desktop().release(x(kSpace));
+        desktop().waitUntil([] { return platform::x11::AccessibilityBus::isEnabled() == true; }, kPressRetry);
+    }
     const auto front = KeyReceiver::create(desktop());
     ASSERT_TRUE(front) << "the window in front did not get the focus";
     EXPECT_TRUE(program->openSwitcher(desktop(), *front)) << "Super+Tab shows the panel in the same process";
