@@ -35,6 +35,17 @@ std::optional<bool> isEnabled()
     return reply.value().variant().toBool();
 }
 
+std::optional<QString> address()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        return std::nullopt;
+    const QDBusMessage message = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetAddress"));
+    QDBusReply<QString> reply = QDBusConnection::sessionBus().call(message, QDBus::Block, timeoutMs);
+    if (!reply.isValid() || reply.value().isEmpty())
+        return std::nullopt;
+    return reply.value();
+}
+
 bool enable(int waitMs)
 {
     if (!QDBusConnection::sessionBus().isConnected())

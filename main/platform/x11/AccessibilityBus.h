@@ -21,6 +21,9 @@ inline constexpr int timeoutMs = 250;
 
 // Absent when there is no session bus or no accessibility bus on it.
 std::optional<bool> isEnabled();
+// Where applications publish their accessibility trees (org.a11y.Bus.GetAddress); absent
+// when there is no session bus or no accessibility bus on it.
+std::optional<QString> address();
 // Turns the switch on; false when the bus refused or did not answer within `waitMs`.
 bool enable(int waitMs = timeoutMs);
 // Where GNOME's settings exist, sets the one that turns the switch on at every login.

@@ -1,16 +1,21 @@
 #include "platform/x11/X11Accessibility.h"
 
 #include "platform/x11/AXNames.h"
+#include "platform/x11/AXReads.h"
 #include "platform/x11/AccessibilityBus.h"
 #include "platform/x11/ClientReader.h"
+#include "platform/x11/FrameJoin.h"
 #include "platform/x11/ProcessInfo.h"
 #include "platform/x11/ThreadConnection.h"
 #include "platform/x11/WindowElement.h"
 #include "platform/x11/WindowRequests.h"
 #include "platform/x11/X11Observer.h"
+#include "platform/x11/atspi/AtspiActions.h"
+#include "platform/x11/atspi/AtspiReader.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -19,18 +24,13 @@ namespace platform::x11 {
 namespace {
 
 using Kind = WindowElement::Kind;
+using atspi::AtspiElement;
 // The middle word of a remote token.
 constexpr uint32_t kTokenMagic = 0x636f636f;
 
-AXRead value(AXValue v)
-{
-    return {AXError::success, std::move(v)};
-}
-
-AXRead failed(AXError error)
-{
-    return {error, std::nullopt};
-}
+using AXReads::failed;
+using AXReads::truthOf;
+using AXReads::value;
 
 bool processExists(pid_t pid)
 {
@@ -99,7 +99,25 @@ AXRead copyApplication(Connection& c, pid_t pid, const QString& attribute)
     return failed(AXError::attributeUnsupported);
 }
 
-AXRead copyWindow(Connection& c, const WindowElement& e, const QString& attribute)
+// What is inside the window: its AT-SPI frame's children, when the frame is found.
+QList<Element> insideOf(Connection& c, const ClientInfo& w, int timeoutMs)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<atspi::ObjectRef> frame = FrameJoin::frameOf(w, c.rootSize().height(), timeoutMs);
+        if (!frame)
+            return {};
+        AXRead read = atspi::AtspiReader::children(*frame, *w.pid, w.window, timeoutMs);
+        if (read.error == AXError::success)
+            return std::get<QList<Element>>(*read.value);
+        // The frame remembered for the window went away (the browser restarted): join again, once.
+        if (read.error != AXError::invalidUIElement)
+            return {};
+        FrameJoin::forget(w.window);
+    }
+    return {};
+}
+
+AXRead copyWindow(Connection& c, const WindowElement& e, const QString& attribute, int timeoutMs)
 {
     ClientReader reader(c);
     const ClientInfo w = reader.describe({e.window()}).value(0);
@@ -118,7 +136,7 @@ AXRead copyWindow(Connection& c, const WindowElement& e, const QString& attribut
     if (attribute == AXNames::closeButton)
         return w.allowed.close ? value(WindowElement::closeButton(e.pid(), e.window())) : failed(AXError::noValue);
     if (attribute == AXNames::children) {
-        QList<Element> children;
+        QList<Element> children = insideOf(c, w, timeoutMs);
         if (w.allowed.close)
             children.append(WindowElement::closeButton(e.pid(), e.window()));
         return value(children);
@@ -171,23 +189,6 @@ Target target(const Element& element)
     return {e, c, c ? AXError::success : AXError::cannotComplete};
 }
 
-template <class T>
-std::optional<T> as(const AXValue& v)
-{
-    if (const T* t = std::get_if<T>(&v))
-        return *t;
-    return std::nullopt;
-}
-
-std::optional<bool> truthOf(const AXValue& v)
-{
-    if (auto b = as<bool>(v))
-        return b;
-    if (auto d = as<double>(v))
-        return *d != 0;
-    return std::nullopt;
-}
-
 } // namespace
 
 Element X11Accessibility::systemWide()
@@ -200,13 +201,35 @@ Element X11Accessibility::application(pid_t pid)
     return WindowElement::application(pid);
 }
 
-AXError X11Accessibility::setTimeout(const Element& element, Seconds)
+AXError X11Accessibility::setTimeout(const Element& element, Seconds timeout)
 {
-    return windowElement(element) ? AXError::success : AXError::illegalArgument;
+    if (timeout < 0)
+        return AXError::illegalArgument;
+    if (const AtspiElement* inside = element.as<AtspiElement>()) {
+        inside->setTimeout(timeout);
+        return AXError::success;
+    }
+    const WindowElement* e = windowElement(element);
+    if (!e)
+        return AXError::illegalArgument;
+    // Window-level elements are answered by the X server, which never keeps them waiting;
+    // the system-wide time-out is every other element's default (0 restores the built-in one).
+    if (e->kind() == Kind::systemWide)
+        defaultTimeout_ = timeout > 0 ? timeout : kDefaultTimeout;
+    return AXError::success;
+}
+
+int X11Accessibility::timeoutMs(const Element& element) const
+{
+    const AtspiElement* inside = element.as<AtspiElement>();
+    const Seconds own = inside ? inside->timeout() : 0;
+    return std::max(1, int(std::lround((own > 0 ? own : defaultTimeout_.load()) * 1000)));
 }
 
 AXRead X11Accessibility::copy(const Element& element, const QString& attribute)
 {
+    if (const AtspiElement* inside = element.as<AtspiElement>())
+        return atspi::AtspiReader::copy(*inside, attribute, timeoutMs(element));
     const WindowElement* e = windowElement(element);
     if (!e)
         return failed(AXError::illegalArgument);
@@ -219,7 +242,7 @@ AXRead X11Accessibility::copy(const Element& element, const QString& attribute)
     case Kind::application:
         return copyApplication(*c, e->pid(), attribute);
     case Kind::window:
-        return copyWindow(*c, *e, attribute);
+        return copyWindow(*c, *e, attribute, timeoutMs(element));
     case Kind::closeButton:
         return copyCloseButton(*c, *e, attribute);
     }
@@ -228,6 +251,8 @@ AXRead X11Accessibility::copy(const Element& element, const QString& attribute)
 
 AXError X11Accessibility::set(const Element& element, const QString& attribute, const AXValue& v)
 {
+    if (const AtspiElement* inside = element.as<AtspiElement>())
+        return atspi::AtspiActions::set(*inside, attribute, v, timeoutMs(element));
     const auto [e, c, error] = target(element);
     if (error != AXError::success)
         return error;
@@ -266,6 +291,8 @@ AXError X11Accessibility::set(const Element& element, const QString& attribute, 
 
 AXError X11Accessibility::perform(const Element& element, const QString& action)
 {
+    if (const AtspiElement* inside = element.as<AtspiElement>())
+        return atspi::AtspiActions::perform(*inside, action, timeoutMs(element));
     const auto [e, c, error] = target(element);
     if (error != AXError::success)
         return error;
@@ -292,6 +319,8 @@ std::optional<uint32_t> X11Accessibility::windowNumber(const Element& element)
 
 pid_t X11Accessibility::pid(const Element& element)
 {
+    if (const AtspiElement* inside = element.as<AtspiElement>())
+        return inside->pid();
     const WindowElement* e = windowElement(element);
     return e ? e->pid() : 0;
 }

@@ -2,13 +2,21 @@
 
 #include "platform/accessibility/Accessibility.h"
 
+#include <atomic>
+
 namespace platform::x11 {
 
 // Window-level accessibility made up from X11: applications, their windows (title,
-// minimized, main, raise, close button) and observers fed by X events. The X server
-// answers at once, so the messaging time-outs are kept but never needed.
+// minimized, main, raise, close button) and observers fed by X events; what is inside a
+// window comes from the window's AT-SPI frame. The X server answers at once; the messaging
+// time-outs bound the calls to the applications over AT-SPI.
 class X11Accessibility : public Accessibility {
 public:
+    // How long a call to an application waits for its answer while neither its element nor
+    // the system-wide element was given a time-out; a vanished application must not hold up
+    // its caller for D-Bus's 25 s.
+    static constexpr Seconds kDefaultTimeout = 0.25;
+
     Element systemWide() override;
     Element application(pid_t pid) override;
     AXError setTimeout(const Element& element, Seconds timeout) override;
@@ -24,6 +32,12 @@ public:
     ObserverCreation createObserver(pid_t pid, ObserverCallback callback) override;
     // Trusted while the accessibility bus is on; asking (prompt) turns it on for the next call.
     bool isTrusted(bool prompt) override;
+
+private:
+    // The element's own time-out, else the system-wide one, in milliseconds.
+    int timeoutMs(const Element& element) const;
+
+    std::atomic<Seconds> defaultTimeout_{kDefaultTimeout};
 };
 
 } // namespace platform::x11

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/accessibility/Accessibility.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace platform::x11::atspi {
+
+// One object of another application's accessibility tree: the application's name on the
+// accessibility bus and the object's path there.
+struct ObjectRef {
+    QString bus;
+    QString path;
+    bool isNull() const { return bus.isEmpty() || path.isEmpty() || path == QLatin1String("/org/a11y/atspi/null"); }
+    friend bool operator==(const ObjectRef&, const ObjectRef&) = default;
+};
+
+// The answer to one call: the reply's arguments, or why there is none.
+struct CallResult {
+    AXError error = AXError::failure;
+    QVariantList arguments;
+    bool ok() const { return error == AXError::success && !arguments.isEmpty(); }
+    QVariant first() const { return arguments.value(0); }
+};
+
+// Calls to the applications on the desktop's accessibility bus (AT-SPI). One connection,
+// opened on first use, serves every calling thread; each call waits for its answer at
+// most the time-out it is given (D-Bus itself would wait 25 s).
+namespace AtspiBus {
+
+inline const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
+inline const QString action = QStringLiteral("org.a11y.atspi.Action");
+inline const QString component = QStringLiteral("org.a11y.atspi.Component");
+inline const QString document = QStringLiteral("org.a11y.atspi.Document");
+inline const QString registryService = QStringLiteral("org.a11y.atspi.Registry");
+inline const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+// The connection, made anew when the session's accessibility bus changed or went away;
+// absent when there is none.
+std::optional<QDBusConnection> connection();
+
+CallResult call(const ObjectRef& object, const QString& interface, const QString& method,
+                const QVariantList& arguments, int timeoutMs);
+// The same call to each object, all sent before any answer is awaited, so that the waits
+// overlap; the results in the order of `objects`.
+QList<CallResult> callEach(const QList<ObjectRef>& objects, const QString& interface, const QString& method,
+                           int timeoutMs);
+// One property of the object, unwrapped from its variant.
+CallResult property(const ObjectRef& object, const QString& interface, const QString& name, int timeoutMs);
+
+// A vanished object or application is an invalid element; an application that did not
+// answer in time could not complete; anything else is a failure.
+AXError errorOf(const QDBusError& error);
+
+// An object reference (so) as D-Bus hands it over; a null reference when it is none.
+ObjectRef objectOf(const QVariant& value);
+// A list of object references a(so).
+QList<ObjectRef> objectsOf(const QVariant& value);
+
+// The process of an application on the bus, remembered per name (a bus never gives a name
+// twice); 0 when the bus cannot tell.
+pid_t pidOf(const QString& bus, int timeoutMs);
+
+} // namespace AtspiBus
+
+} // namespace platform::x11::atspi

@@ -1,0 +1,271 @@
+#include "platform/x11/atspi/AtspiReader.h"
+
+#include "platform/x11/AXNames.h"
+#include "platform/x11/AXReads.h"
+#include "platform/x11/WindowElement.h"
+#include "platform/x11/atspi/AcceleratorSuffix.h"
+#include "platform/x11/atspi/AtspiRoles.h"
+
+#include <QDBusArgument>
+#include <QPointF>
+#include <QSizeF>
+#include <QUrl>
+
+namespace platform::x11::atspi::AtspiReader {
+
+namespace {
+
+const QString kDescription = QStringLiteral("AXDescription");
+const QString kValue = QStringLiteral("AXValue");
+const QString kSelected = QStringLiteral("AXSelected");
+const QString kExpanded = QStringLiteral("AXExpanded");
+const QString kDisclosing = QStringLiteral("AXDisclosing");
+const QString kUrl = QStringLiteral("AXURL");
+const QString kWindow = QStringLiteral("AXWindow");
+const QString kHeadingLevel = QStringLiteral("AXHeadingLevel");
+// A role read together with the children stands for a read of it for this long: a walk
+// that reads the roles of the children it was just given asks the application once.
+constexpr double kFreshRole = 1.0;
+// Extents of an object in screen coordinates (AT-SPI's coordinate type 0).
+constexpr uint kScreenCoordinates = 0;
+
+using AXReads::failed;
+using AXReads::value;
+
+// The object's attributes (a string map), or the error that kept them.
+std::pair<AXError, QMap<QString, QString>> attributes(const ObjectRef& object, const QString& interface,
+                                                      int timeoutMs)
+{
+    CallResult result = AtspiBus::call(object, interface, QStringLiteral("GetAttributes"), {}, timeoutMs);
+    if (!result.ok())
+        return {result.error, {}};
+    QMap<QString, QString> map;
+    result.first().value<QDBusArgument>() >> map;
+    return {AXError::success, map};
+}
+
+AXRead copyName(const AtspiElement& element, int role, int timeoutMs)
+{
+    CallResult name = AtspiBus::property(element.object(), AtspiBus::accessible, QStringLiteral("Name"), timeoutMs);
+    if (!name.ok())
+        return failed(name.error);
+    const QString text = name.first().toString();
+    return value(AtspiRole::namesAccelerator(role) ? AcceleratorSuffix::strip(text) : text);
+}
+
+AXRead copyDescription(const AtspiElement& element, int timeoutMs)
+{
+    CallResult description =
+        AtspiBus::property(element.object(), AtspiBus::accessible, QStringLiteral("Description"), timeoutMs);
+    if (!description.ok())
+        return failed(description.error);
+    const QString text = description.first().toString();
+    return text.isEmpty() ? failed(AXError::noValue) : value(text);
+}
+
+AXRead copyState(const AtspiElement& element, int state, int timeoutMs, bool asNumber)
+{
+    const States s = states(element.object(), timeoutMs);
+    if (s.error != AXError::success)
+        return failed(s.error);
+    if (asNumber)
+        return value(s.has(state) ? 1.0 : 0.0);
+    return value(s.has(state));
+}
+
+AXRead copyExtents(const AtspiElement& element, bool position, int timeoutMs)
+{
+    const auto [error, rect] = extents(element.object(), timeoutMs);
+    if (error != AXError::success)
+        return failed(error);
+    // Element positions count from the top left of the main screen, as X does.
+    if (position)
+        return value(QPointF(rect.topLeft()));
+    return value(QSizeF(rect.size()));
+}
+
+AXRead copyUrl(const AtspiElement& element, int timeoutMs)
+{
+    const auto [error, map] = attributes(element.object(), AtspiBus::document, timeoutMs);
+    if (error != AXError::success)
+        return failed(error);
+    const QString address = map.value(QStringLiteral("DocURL"), map.value(QStringLiteral("URI")));
+    return address.isEmpty() ? failed(AXError::noValue) : value(QUrl(address));
+}
+
+AXRead copyParent(const AtspiElement& element, int timeoutMs)
+{
+    CallResult parent = AtspiBus::property(element.object(), AtspiBus::accessible, QStringLiteral("Parent"), timeoutMs);
+    if (!parent.ok())
+        return failed(parent.error);
+    const ObjectRef object = AtspiBus::objectOf(parent.first());
+    if (object.isNull())
+        return failed(AXError::noValue);
+    AtspiElement up(object, element.pid(), element.window());
+    // The frame is the window, which X describes.
+    const std::optional<int> upRole = role(up, timeoutMs);
+    if (upRole && AtspiRole::isWindow(*upRole) && element.window() != XCB_WINDOW_NONE)
+        return value(WindowElement::window(element.pid(), element.window()));
+    if (upRole && *upRole == AtspiRole::application)
+        return value(WindowElement::application(element.pid()));
+    Element made = AtspiElement::make(object, element.pid(), element.window());
+    if (upRole)
+        made.as<AtspiElement>()->cacheRole(*upRole);
+    return value(made);
+}
+
+AXRead copyXmlAttribute(const AtspiElement& element, const QString& name, int timeoutMs)
+{
+    const auto [error, map] = attributes(element.object(), AtspiBus::accessible, timeoutMs);
+    if (error != AXError::success)
+        return failed(error);
+    return value(map.value(name));
+}
+
+AXRead copySubrole(const AtspiElement& element, int role, int timeoutMs)
+{
+    QString xmlRoles;
+    if (role == AtspiRole::landmark) {
+        AXRead roles = copyXmlAttribute(element, QStringLiteral("xml-roles"), timeoutMs);
+        if (roles.error != AXError::success)
+            return roles;
+        xmlRoles = std::get<QString>(*roles.value);
+    }
+    const QString subrole = AtspiRole::axSubrole(role, xmlRoles);
+    return subrole.isEmpty() ? failed(AXError::noValue) : value(subrole);
+}
+
+AXRead copyHeadingLevel(const AtspiElement& element, int timeoutMs)
+{
+    AXRead level = copyXmlAttribute(element, QStringLiteral("level"), timeoutMs);
+    if (level.error != AXError::success)
+        return level;
+    bool ok = false;
+    const double number = std::get<QString>(*level.value).toDouble(&ok);
+    return ok ? value(number) : failed(AXError::noValue);
+}
+
+bool isToggle(int role)
+{
+    return role == AtspiRole::pageTab;
+}
+
+// The role, read once per handle, or the error that kept it.
+std::pair<AXError, std::optional<int>> roleRead(const AtspiElement& element, int timeoutMs)
+{
+    if (element.cachedRole() != AtspiElement::kUnknownRole)
+        return {AXError::success, element.cachedRole()};
+    CallResult result = AtspiBus::call(element.object(), AtspiBus::accessible, QStringLiteral("GetRole"), {}, timeoutMs);
+    if (!result.ok())
+        return {result.error == AXError::success ? AXError::failure : result.error, std::nullopt};
+    const int r = int(result.first().toUInt());
+    element.cacheRole(r);
+    return {AXError::success, r};
+}
+
+} // namespace
+
+std::pair<AXError, QRect> extents(const ObjectRef& object, int timeoutMs)
+{
+    CallResult result = AtspiBus::call(object, AtspiBus::component, QStringLiteral("GetExtents"),
+                                       {QVariant::fromValue(kScreenCoordinates)}, timeoutMs);
+    if (!result.ok())
+        return {result.error, {}};
+    int x = 0, y = 0, width = 0, height = 0;
+    const QDBusArgument argument = result.first().value<QDBusArgument>();
+    argument.beginStructure();
+    argument >> x >> y >> width >> height;
+    argument.endStructure();
+    return {AXError::success, QRect(x, y, width, height)};
+}
+
+States states(const ObjectRef& object, int timeoutMs)
+{
+    return statesOf(AtspiBus::call(object, AtspiBus::accessible, QStringLiteral("GetState"), {}, timeoutMs));
+}
+
+States statesOf(const CallResult& result)
+{
+    if (!result.ok())
+        return {result.error, 0};
+    QList<uint> words;
+    result.first().value<QDBusArgument>() >> words;
+    const quint64 bits = quint64(words.value(0)) | (quint64(words.value(1)) << 32);
+    // An object the application let go of but still answers for.
+    if ((bits >> AtspiState::defunct) & 1)
+        return {AXError::invalidUIElement, 0};
+    return {AXError::success, bits};
+}
+
+std::optional<int> role(const AtspiElement& element, int timeoutMs)
+{
+    return roleRead(element, timeoutMs).second;
+}
+
+AXRead children(const ObjectRef& object, pid_t pid, xcb_window_t window, int timeoutMs)
+{
+    CallResult result = AtspiBus::call(object, AtspiBus::accessible, QStringLiteral("GetChildren"), {}, timeoutMs);
+    if (!result.ok())
+        return failed(result.error);
+    const QList<ObjectRef> objects = AtspiBus::objectsOf(result.first());
+    // The states and roles of all children are asked for at once: the answers tell which are
+    // shown, and walks read the roles next.
+    const QList<CallResult> states = AtspiBus::callEach(objects, AtspiBus::accessible, QStringLiteral("GetState"), timeoutMs);
+    const QList<CallResult> roles = AtspiBus::callEach(objects, AtspiBus::accessible, QStringLiteral("GetRole"), timeoutMs);
+    QList<Element> elements;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        // A child that went away meanwhile, or that the application keeps hidden, is not
+        // one of the children a person sees; one that did not answer in time is kept.
+        if (states[i].error == AXError::invalidUIElement || (states[i].ok() && !statesOf(states[i]).has(AtspiState::visible)))
+            continue;
+        Element child = AtspiElement::make(objects[i], pid, window);
+        if (roles[i].ok())
+            child.as<AtspiElement>()->cacheRole(int(roles[i].first().toUInt()));
+        elements.append(child);
+    }
+    return value(elements);
+}
+
+AXRead copy(const AtspiElement& element, const QString& attribute, int timeoutMs)
+{
+    if (attribute == AXNames::children)
+        return children(element.object(), element.pid(), element.window(), timeoutMs);
+    if (attribute == AXNames::parent)
+        return copyParent(element, timeoutMs);
+    if (attribute == kWindow) {
+        if (element.window() == XCB_WINDOW_NONE)
+            return failed(AXError::noValue);
+        return value(WindowElement::window(element.pid(), element.window()));
+    }
+    // Every other answer depends on the role. Readers take a successful read of the role as
+    // a sign that the element lives, so it is asked for again unless it was just read.
+    const bool fresh = attribute == AXNames::role;
+    if (fresh && !element.roleReadWithin(kFreshRole))
+        element.cacheRole(AtspiElement::kUnknownRole);
+    const auto [error, r] = roleRead(element, timeoutMs);
+    if (!r)
+        return failed(error);
+    if (fresh)
+        return value(AtspiRole::axRole(*r));
+    if (attribute == AXNames::subrole)
+        return copySubrole(element, *r, timeoutMs);
+    if (attribute == AXNames::title)
+        return copyName(element, *r, timeoutMs);
+    if (attribute == kDescription)
+        return copyDescription(element, timeoutMs);
+    if (attribute == kValue && isToggle(*r))
+        return copyState(element, AtspiState::selected, timeoutMs, true);
+    if (attribute == kSelected)
+        return copyState(element, AtspiState::selected, timeoutMs, false);
+    if (attribute == kExpanded || attribute == kDisclosing)
+        return copyState(element, AtspiState::expanded, timeoutMs, false);
+    if (attribute == AXNames::position || attribute == AXNames::size)
+        return copyExtents(element, attribute == AXNames::position, timeoutMs);
+    if (attribute == kUrl && *r == AtspiRole::documentWeb)
+        return copyUrl(element, timeoutMs);
+    if (attribute == kHeadingLevel && *r == AtspiRole::heading)
+        return copyHeadingLevel(element, timeoutMs);
+    return failed(AXError::attributeUnsupported);
+}
+
+} // namespace platform::x11::atspi::AtspiReader

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/accessibility/Accessibility.h"
+#include "platform/x11/atspi/AtspiElement.h"
+
+#include <QRect>
+#include <QString>
+
+namespace platform::x11::atspi {
+
+// Reads the accessibility attributes of an element inside a window from its AT-SPI object.
+// Every call to the application waits at most `timeoutMs`.
+namespace AtspiReader {
+
+AXRead copy(const AtspiElement& element, const QString& attribute, int timeoutMs);
+// The children of an object that are shown (AT-SPI also lists the hidden ones), as elements of the process `pid` below the X window `window`.
+AXRead children(const ObjectRef& object, pid_t pid, xcb_window_t window, int timeoutMs);
+// The object's AT-SPI role, read once per handle.
+std::optional<int> role(const AtspiElement& element, int timeoutMs);
+// The object's states as one bit set (AtspiState numbers), or the error that kept them.
+struct States {
+    AXError error = AXError::failure;
+    quint64 bits = 0;
+    bool has(int state) const { return (bits >> state) & 1; }
+};
+States states(const ObjectRef& object, int timeoutMs);
+// Where the object is on screen, in X's coordinates, or the error that kept it.
+std::pair<AXError, QRect> extents(const ObjectRef& object, int timeoutMs);
+// The states in the answer to GetState.
+States statesOf(const CallResult& result);
+
+} // namespace AtspiReader
+
+} // namespace platform::x11::atspi

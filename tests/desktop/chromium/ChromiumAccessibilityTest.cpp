@@ -1,0 +1,216 @@
+#include "desktop/support/ChromiumBrowser.h"
+#include "desktop/support/DesktopTest.h"
+
+#include "platform/x11/WindowElement.h"
+#include "platform/x11/X11Accessibility.h"
+
+#include <QDeadlineTimer>
+
+#include <csignal>
+
+using namespace platform;
+using platform::x11::WindowElement;
+using platform::x11::X11Accessibility;
+
+// Chromium's own window, read and driven through the accessibility interface: what is inside
+// it comes over AT-SPI.
+class ChromiumAccessibilityTest : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        ASSERT_TRUE(desktop().startSessionBus());
+        ASSERT_TRUE(desktop().turnAccessibilityOn());
+    }
+    void TearDown() override
+    {
+        // Before its desktop and bus go.
+        browser.reset();
+        DesktopTest::TearDown();
+    }
+
+    void startBrowser(const QStringList& pages)
+    {
+        browser = ChromiumBrowser::start(desktop(), {.pages = pages});
+        ASSERT_TRUE(browser) << "chromium did not show its window";
+        window = WindowElement::window(browser->pid(), browser->window().window);
+    }
+
+    QString string(const Element& e, const QString& attribute)
+    {
+        const AXRead read = ax.copy(e, attribute);
+        const QString* s = read.value ? std::get_if<QString>(&*read.value) : nullptr;
+        return s ? *s : QString();
+    }
+    std::optional<double> number(const Element& e, const QString& attribute)
+    {
+        const AXRead read = ax.copy(e, attribute);
+        const double* d = read.value ? std::get_if<double>(&*read.value) : nullptr;
+        return d ? std::optional(*d) : std::nullopt;
+    }
+    QList<Element> children(const Element& e)
+    {
+        const AXRead read = ax.copy(e, "AXChildren");
+        const auto* list = read.value ? std::get_if<QList<Element>>(&*read.value) : nullptr;
+        return list ? *list : QList<Element>{};
+    }
+    // The first tab group below the window, going only through groups, as the strip scan does.
+    std::optional<Element> strip()
+    {
+        QList<Element> queue = children(window);
+        for (int visited = 0; !queue.isEmpty() && visited < 60; ++visited) {
+            const Element e = queue.takeFirst();
+            const QString role = string(e, "AXRole");
+            if (role == QLatin1String("AXTabGroup"))
+                return e;
+            if (role == QLatin1String("AXGroup") || role == QLatin1String("AXSplitGroup"))
+                queue.append(children(e));
+        }
+        return std::nullopt;
+    }
+    QList<Element> tabs(const Element& tabGroup)
+    {
+        QList<Element> found;
+        for (const Element& e : children(tabGroup)) {
+            if (string(e, "AXRole") == QLatin1String("AXRadioButton"))
+                found.append(e);
+        }
+        return found;
+    }
+    // Chromium builds its tree after its window shows: reads again (each read waits on the
+    // browser's answers) until the strip holds `count` tabs.
+    QList<Element> waitForTabs(qsizetype count)
+    {
+        QList<Element> found;
+        QDeadlineTimer deadline(int(VirtualDesktop::kWait * 1000));
+        while (!deadline.hasExpired()) {
+            if (auto s = strip(); s && (found = tabs(*s)).size() == count)
+                break;
+        }
+        return found;
+    }
+    // Tabs in the background load their pages a little later: waits until each tab's name
+    // begins with its page's title (it carries state parts after it).
+    bool waitForTitles(const QList<Element>& tabs, const QStringList& titles)
+    {
+        QDeadlineTimer deadline(int(VirtualDesktop::kWait * 1000));
+        auto named = [&] {
+            for (qsizetype i = 0; i < tabs.size(); ++i) {
+                if (!string(tabs[i], "AXTitle").startsWith(titles.value(i)))
+                    return false;
+            }
+            return true;
+        };
+        while (!deadline.hasExpired()) {
+            if (named())
+                return true;
+        }
+        return false;
+    }
+    bool isSelected(const Element& tab) { return number(tab, "AXValue") == 1.0; }
+    // The tab's own buttons ("Close", "Mute tab").
+    std::optional<Element> buttonOf(const Element& tab, const QString& title)
+    {
+        for (const Element& e : children(tab)) {
+            if (string(e, "AXRole") == QLatin1String("AXButton") && string(e, "AXTitle") == title)
+                return e;
+        }
+        return std::nullopt;
+    }
+
+    X11Accessibility ax;
+    std::unique_ptr<ChromiumBrowser> browser;
+    Element window;
+};
+
+TEST_F(ChromiumAccessibilityTest, TheWindowsChildrenReachTheTabStrip)
+{
+    startBrowser({"Alpha page", "Beta page", "Gamma page"});
+    const QList<Element> found = waitForTabs(3);
+    ASSERT_EQ(found.size(), 3);
+
+    EXPECT_TRUE(waitForTitles(found, {"Alpha page", "Beta page", "Gamma page"}));
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(string(found[i], "AXSubrole"), QStringLiteral("AXTabButton"));
+        EXPECT_EQ(ax.copy(found[i], "AXDescription").error, AXError::noValue);
+        EXPECT_EQ(ax.pid(found[i]), browser->pid());
+        EXPECT_EQ(number(found[i], "AXValue"), i == 0 ? 1.0 : 0.0);
+    }
+    // Each tab has its close button, named without its key.
+    EXPECT_TRUE(buttonOf(found[1], "Close"));
+
+    // Reading the children again names the same elements.
+    EXPECT_EQ(waitForTabs(3), found);
+
+    // Up from the strip, the chain of groups ends at the window itself.
+    Element up = *strip();
+    for (int depth = 0; depth < 12 && !(up == window); ++depth) {
+        const AXRead parent = ax.copy(up, "AXParent");
+        ASSERT_EQ(parent.error, AXError::success);
+        up = std::get<Element>(*parent.value);
+    }
+    EXPECT_EQ(up, window);
+}
+
+TEST_F(ChromiumAccessibilityTest, PressingATabSelectsIt)
+{
+    startBrowser({"Alpha page", "Beta page", "Gamma page"});
+    const QList<Element> found = waitForTabs(3);
+    ASSERT_EQ(found.size(), 3);
+
+    // Twice round, so that a press that only worked from the first tab is caught.
+    for (int index : {1, 2, 0, 2}) {
+        SCOPED_TRACE(index);
+        ASSERT_EQ(ax.perform(found[index], "AXPress"), AXError::success);
+        const QString title = QStringList{"Alpha page", "Beta page", "Gamma page"}[index] + " - Chromium";
+        EXPECT_TRUE(desktop().waitUntil([&] { return isSelected(found[index]) && string(window, "AXTitle") == title; }));
+        for (int other = 0; other < 3; ++other) {
+            if (other != index) {
+                EXPECT_FALSE(isSelected(found[other])) << other;
+            }
+        }
+    }
+    // Setting the value of the selected tab changes nothing; of another, selects it.
+    EXPECT_EQ(ax.set(found[2], "AXValue", true), AXError::success);
+    EXPECT_EQ(ax.set(found[1], "AXValue", 1.0), AXError::success);
+    EXPECT_TRUE(desktop().waitUntil([&] { return isSelected(found[1]); }));
+}
+
+TEST_F(ChromiumAccessibilityTest, AClosedTabIsAnInvalidElement)
+{
+    startBrowser({"Alpha page", "Beta page", "Gamma page"});
+    const QList<Element> found = waitForTabs(3);
+    ASSERT_EQ(found.size(), 3);
+    const std::optional<Element> close = buttonOf(found[2], "Close");
+    ASSERT_TRUE(close);
+
+    ASSERT_EQ(ax.perform(*close, "AXPress"), AXError::success);
+    ASSERT_EQ(waitForTabs(2).size(), 2);
+    EXPECT_TRUE(desktop().waitUntil([&] { return ax.copy(found[2], "AXRole").error == AXError::invalidUIElement; }));
+    // Every kind of call on it says so, and a second read too.
+    EXPECT_EQ(ax.copy(found[2], "AXRole").error, AXError::invalidUIElement);
+    EXPECT_EQ(ax.copy(found[2], "AXTitle").error, AXError::invalidUIElement);
+    EXPECT_EQ(ax.perform(found[2], "AXPress"), AXError::invalidUIElement);
+    EXPECT_EQ(ax.set(found[2], "AXValue", true), AXError::invalidUIElement);
+    // The others live on.
+    EXPECT_EQ(string(found[1], "AXRole"), QStringLiteral("AXRadioButton"));
+}
+
+TEST_F(ChromiumAccessibilityTest, ABrowserThatDoesNotAnswerTimesOut)
+{
+    startBrowser({"Alpha page", "Beta page"});
+    const QList<Element> found = waitForTabs(2);
+    ASSERT_EQ(found.size(), 2);
+
+    ASSERT_EQ(::kill(browser->pid(), SIGSTOP), 0);
+    // The element's own time-out, and then the default one, bound the call; a time-out is no
+    // sign of a vanished element.
+    EXPECT_EQ(ax.setTimeout(found[0], 0.05), AXError::success);
+    EXPECT_EQ(ax.copy(found[0], "AXTitle").error, AXError::cannotComplete);
+    EXPECT_EQ(ax.copy(found[1], "AXTitle").error, AXError::cannotComplete);
+    EXPECT_EQ(ax.perform(found[1], "AXPress"), AXError::cannotComplete);
+    ::kill(browser->pid(), SIGCONT);
+    EXPECT_TRUE(desktop().waitUntil([&] { return string(found[0], "AXRole") == QLatin1String("AXRadioButton"); }));
+    EXPECT_EQ(ax.setTimeout(found[0], -1), AXError::illegalArgument);
+}

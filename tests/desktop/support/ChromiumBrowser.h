@@ -1,0 +1,42 @@
+#pragma once
+
+#include "desktop/support/ChildProcess.h"
+#include "desktop/support/VirtualDesktop.h"
+
+#include "platform/x11/ClientInfo.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+// Debian's Chromium started on a virtual desktop for one test: a private profile, no first-run
+// pages, and local pages only (files in a scratch folder, no network). The desktop's session
+// bus and accessibility switch must be on first, so that it publishes its tree.
+class ChromiumBrowser {
+public:
+    struct Options {
+        // The titles of the pages opened as tabs of one window, in order.
+        QStringList pages;
+        // Whether it builds the accessibility tree of its interface (--force-renderer-accessibility).
+        bool accessibility = true;
+    };
+
+    // Null when Chromium could not be started or showed no window in time.
+    static std::unique_ptr<ChromiumBrowser> start(VirtualDesktop& desktop, const Options& options);
+
+    pid_t pid() const { return process_->pid(); }
+    // Its browser window as the window manager first saw it (titled after the first page).
+    const platform::x11::ClientInfo& window() const { return window_; }
+    // The address of a local page with this title (written when first asked for).
+    QString pageAddress(const QString& title);
+    ChildProcess& process() { return *process_; }
+
+private:
+    ChromiumBrowser() = default;
+
+    QTemporaryDir folder_;
+    std::unique_ptr<ChildProcess> process_;
+    platform::x11::ClientInfo window_;
+};
