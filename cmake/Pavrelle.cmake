@@ -35,7 +35,7 @@ function(pavrelle_tests name)
   # Tests on a real X server start servers and buses of their own; run alone they
   # cannot starve each other's time-outs.
   set(serial FALSE)
-  if("desktop" IN_LIST ARG_LABELS)
+  if("desktop" IN_LIST ARG_LABELS OR "chromium" IN_LIST ARG_LABELS)
     set(serial TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}"

@@ -125,7 +125,7 @@ protected:
 
 TEST_F(ChromiumAccessibilityTest, TheWindowsChildrenReachTheTabStrip)
 {
-    startBrowser({"Alpha page", "Beta page", "Gamma page"});
+    ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page", "Beta page", "Gamma page"}));
     const QList<Element> found = waitForTabs(3);
     ASSERT_EQ(found.size(), 3);
 
@@ -155,7 +155,7 @@ TEST_F(ChromiumAccessibilityTest, TheWindowsChildrenReachTheTabStrip)
 
 TEST_F(ChromiumAccessibilityTest, PressingATabSelectsIt)
 {
-    startBrowser({"Alpha page", "Beta page", "Gamma page"});
+    ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page", "Beta page", "Gamma page"}));
     const QList<Element> found = waitForTabs(3);
     ASSERT_EQ(found.size(), 3);
 
@@ -179,7 +179,7 @@ TEST_F(ChromiumAccessibilityTest, PressingATabSelectsIt)
 
 TEST_F(ChromiumAccessibilityTest, AClosedTabIsAnInvalidElement)
 {
-    startBrowser({"Alpha page", "Beta page", "Gamma page"});
+    ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page", "Beta page", "Gamma page"}));
     const QList<Element> found = waitForTabs(3);
     ASSERT_EQ(found.size(), 3);
     const std::optional<Element> close = buttonOf(found[2], "Close");
@@ -199,7 +199,7 @@ TEST_F(ChromiumAccessibilityTest, AClosedTabIsAnInvalidElement)
 
 TEST_F(ChromiumAccessibilityTest, ABrowserThatDoesNotAnswerTimesOut)
 {
-    startBrowser({"Alpha page", "Beta page"});
+    ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page", "Beta page"}));
     const QList<Element> found = waitForTabs(2);
     ASSERT_EQ(found.size(), 2);
 

@@ -29,7 +29,7 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowser::start(VirtualDesktop& desktop,
     if (!browser->process_)
         return nullptr;
     const QString title = options.pages.first() + QStringLiteral(" - Chromium");
-    auto window = desktop.waitForClient([&](const platform::x11::ClientInfo& w) { return w.title == title; });
+    auto window = desktop.waitForClient([&](const platform::x11::ClientInfo& w) { return w.title == title; }, kStartWait);
     if (!window)
         return nullptr;
     browser->window_ = *window;

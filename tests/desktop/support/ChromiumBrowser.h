@@ -24,6 +24,9 @@ public:
     };
 
     // Null when Chromium could not be started or showed no window in time.
+    // Chromium takes long to start on a busy machine (a profile, a GPU process, renderers).
+    static constexpr double kStartWait = 90.0;
+
     static std::unique_ptr<ChromiumBrowser> start(VirtualDesktop& desktop, const Options& options);
 
     pid_t pid() const { return process_->pid(); }
