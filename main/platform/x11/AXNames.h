@@ -23,6 +23,8 @@ inline const QString focused = QStringLiteral("AXFocused");
 inline const QString closeButton = QStringLiteral("AXCloseButton");
 inline const QString position = QStringLiteral("AXPosition");
 inline const QString size = QStringLiteral("AXSize");
+// The toolkit an application's accessibility comes from ("Chromium", "GTK", "Qt").
+inline const QString toolkitName = QStringLiteral("AXToolkitName");
 
 inline const QString applicationRole = QStringLiteral("AXApplication");
 inline const QString windowRole = QStringLiteral("AXWindow");

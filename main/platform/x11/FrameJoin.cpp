@@ -55,10 +55,7 @@ std::optional<QRectF> extentsOf(const ObjectRef& object, int mainScreenHeight, i
 QList<Candidate> framesOf(pid_t pid, int mainScreenHeight, int timeoutMs)
 {
     QList<Candidate> frames;
-    const ObjectRef registry{atspi::AtspiBus::registryService, atspi::AtspiBus::rootPath};
-    for (const ObjectRef& application : childrenOf(registry, timeoutMs)) {
-        if (atspi::AtspiBus::pidOf(application.bus, timeoutMs) != pid)
-            continue;
+    for (const ObjectRef& application : atspi::AtspiBus::applicationsOf(pid, timeoutMs)) {
         for (const ObjectRef& child : childrenOf(application, timeoutMs)) {
             CallResult role = call(child, atspi::AtspiBus::accessible, QStringLiteral("GetRole"), {}, timeoutMs);
             if (!role.ok() || !atspi::AtspiRole::isWindow(int(role.first().toUInt())))

@@ -11,6 +11,7 @@
 #include "platform/x11/WindowRequests.h"
 #include "platform/x11/X11Observer.h"
 #include "platform/x11/atspi/AtspiActions.h"
+#include "platform/x11/atspi/AtspiBus.h"
 #include "platform/x11/atspi/AtspiReader.h"
 
 #include <algorithm>
@@ -46,6 +47,35 @@ QString subroleOf(const ClientInfo& w)
     return AXNames::floatingWindow;
 }
 
+// What is inside the window: its AT-SPI frame's children; absent when no frame shows it.
+std::optional<QList<Element>> insideOf(Connection& c, const ClientInfo& w, int timeoutMs)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<atspi::ObjectRef> frame = FrameJoin::frameOf(w, c.rootSize().height(), timeoutMs);
+        if (!frame)
+            return std::nullopt;
+        AXRead read = atspi::AtspiReader::children(*frame, *w.pid, w.window, timeoutMs);
+        if (read.error == AXError::success)
+            return std::get<QList<Element>>(*read.value);
+        // The frame remembered for the window went away (the browser restarted): join again, once.
+        if (read.error != AXError::invalidUIElement)
+            return QList<Element>{};
+        FrameJoin::forget(w.window);
+    }
+    return std::nullopt;
+}
+
+AXRead copyToolkitName(pid_t pid, int timeoutMs)
+{
+    for (const atspi::ObjectRef& application : atspi::AtspiBus::applicationsOf(pid, timeoutMs)) {
+        atspi::CallResult name =
+            atspi::AtspiBus::property(application, atspi::AtspiBus::application, QStringLiteral("ToolkitName"), timeoutMs);
+        if (name.ok())
+            return value(name.first().toString());
+    }
+    return failed(AXError::noValue);
+}
+
 AXRead copySystemWide(Connection& c, const QString& attribute)
 {
     if (attribute == AXNames::role)
@@ -60,12 +90,14 @@ AXRead copySystemWide(Connection& c, const QString& attribute)
     return pid.ok() ? value(WindowElement::application(*pid.value)) : failed(AXError::noValue);
 }
 
-AXRead copyApplication(Connection& c, pid_t pid, const QString& attribute)
+AXRead copyApplication(Connection& c, pid_t pid, const QString& attribute, int timeoutMs)
 {
     if (!processExists(pid))
         return failed(AXError::invalidUIElement);
     if (attribute == AXNames::role)
         return value(AXNames::applicationRole);
+    if (attribute == AXNames::toolkitName)
+        return copyToolkitName(pid, timeoutMs);
     if (attribute == AXNames::title) {
         auto name = ProcessInfo::commandName(pid);
         return name ? value(*name) : failed(AXError::noValue);
@@ -99,24 +131,6 @@ AXRead copyApplication(Connection& c, pid_t pid, const QString& attribute)
     return failed(AXError::attributeUnsupported);
 }
 
-// What is inside the window: its AT-SPI frame's children, when the frame is found.
-QList<Element> insideOf(Connection& c, const ClientInfo& w, int timeoutMs)
-{
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::optional<atspi::ObjectRef> frame = FrameJoin::frameOf(w, c.rootSize().height(), timeoutMs);
-        if (!frame)
-            return {};
-        AXRead read = atspi::AtspiReader::children(*frame, *w.pid, w.window, timeoutMs);
-        if (read.error == AXError::success)
-            return std::get<QList<Element>>(*read.value);
-        // The frame remembered for the window went away (the browser restarted): join again, once.
-        if (read.error != AXError::invalidUIElement)
-            return {};
-        FrameJoin::forget(w.window);
-    }
-    return {};
-}
-
 AXRead copyWindow(Connection& c, const WindowElement& e, const QString& attribute, int timeoutMs)
 {
     ClientReader reader(c);
@@ -136,7 +150,11 @@ AXRead copyWindow(Connection& c, const WindowElement& e, const QString& attribut
     if (attribute == AXNames::closeButton)
         return w.allowed.close ? value(WindowElement::closeButton(e.pid(), e.window())) : failed(AXError::noValue);
     if (attribute == AXNames::children) {
-        QList<Element> children = insideOf(c, w, timeoutMs);
+        // A window that shows an accessible frame has the frame's children (none when the
+        // application builds no tree); one that shows none has its close button.
+        if (std::optional<QList<Element>> inside = insideOf(c, w, timeoutMs))
+            return value(*inside);
+        QList<Element> children;
         if (w.allowed.close)
             children.append(WindowElement::closeButton(e.pid(), e.window()));
         return value(children);
@@ -240,7 +258,7 @@ AXRead X11Accessibility::copy(const Element& element, const QString& attribute)
     case Kind::systemWide:
         return copySystemWide(*c, attribute);
     case Kind::application:
-        return copyApplication(*c, e->pid(), attribute);
+        return copyApplication(*c, e->pid(), attribute, timeoutMs(element));
     case Kind::window:
         return copyWindow(*c, *e, attribute, timeoutMs(element));
     case Kind::closeButton:

@@ -29,9 +29,9 @@ protected:
         DesktopTest::TearDown();
     }
 
-    void startBrowser(const QStringList& pages)
+    void startBrowser(const QStringList& pages, bool accessibility = true)
     {
-        browser = ChromiumBrowser::start(desktop(), {.pages = pages});
+        browser = ChromiumBrowser::start(desktop(), {.pages = pages, .accessibility = accessibility});
         ASSERT_TRUE(browser) << "chromium did not show its window";
         window = WindowElement::window(browser->pid(), browser->window().window);
     }
@@ -213,4 +213,20 @@ TEST_F(ChromiumAccessibilityTest, ABrowserThatDoesNotAnswerTimesOut)
     ::kill(browser->pid(), SIGCONT);
     EXPECT_TRUE(desktop().waitUntil([&] { return string(found[0], "AXRole") == QLatin1String("AXRadioButton"); }));
     EXPECT_EQ(ax.setTimeout(found[0], -1), AXError::illegalArgument);
+}
+
+TEST_F(ChromiumAccessibilityTest, ABrowserWithoutItsTreeHasAnEmptyWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page"}, false));
+    const Element application = ax.application(browser->pid());
+    QDeadlineTimer deadline(int(VirtualDesktop::kWait * 1000));
+    while (!deadline.hasExpired() && string(application, "AXToolkitName").isEmpty()) {
+    }
+    EXPECT_EQ(string(application, "AXToolkitName"), QStringLiteral("Chromium"));
+    // Its frame is there, with nothing inside: not a window without tabs, a browser whose
+    // accessibility is off. The window itself is still read from X.
+    EXPECT_EQ(ax.copy(window, "AXChildren").error, AXError::success);
+    EXPECT_TRUE(children(window).isEmpty());
+    EXPECT_EQ(string(window, "AXTitle"), QStringLiteral("Alpha page - Chromium"));
+    EXPECT_EQ(string(window, "AXSubrole"), QStringLiteral("AXStandardWindow"));
 }

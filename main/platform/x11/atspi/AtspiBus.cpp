@@ -188,3 +188,20 @@ pid_t pidOf(const QString& bus, int timeoutMs)
 }
 
 } // namespace platform::x11::atspi::AtspiBus
+
+namespace platform::x11::atspi::AtspiBus {
+
+QList<ObjectRef> applicationsOf(pid_t pid, int timeoutMs)
+{
+    QList<ObjectRef> applications;
+    CallResult listed = call({registryService, rootPath}, accessible, QStringLiteral("GetChildren"), {}, timeoutMs);
+    if (!listed.ok())
+        return applications;
+    for (const ObjectRef& application : objectsOf(listed.first())) {
+        if (pidOf(application.bus, timeoutMs) == pid)
+            applications.append(application);
+    }
+    return applications;
+}
+
+} // namespace platform::x11::atspi::AtspiBus

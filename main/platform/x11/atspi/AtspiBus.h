@@ -39,6 +39,7 @@ inline const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
 inline const QString action = QStringLiteral("org.a11y.atspi.Action");
 inline const QString component = QStringLiteral("org.a11y.atspi.Component");
 inline const QString document = QStringLiteral("org.a11y.atspi.Document");
+inline const QString application = QStringLiteral("org.a11y.atspi.Application");
 inline const QString registryService = QStringLiteral("org.a11y.atspi.Registry");
 inline const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
@@ -67,6 +68,8 @@ QList<ObjectRef> objectsOf(const QVariant& value);
 // The process of an application on the bus, remembered per name (a bus never gives a name
 // twice); 0 when the bus cannot tell.
 pid_t pidOf(const QString& bus, int timeoutMs);
+// The application objects that the process publishes (usually one).
+QList<ObjectRef> applicationsOf(pid_t pid, int timeoutMs);
 
 } // namespace AtspiBus
 
