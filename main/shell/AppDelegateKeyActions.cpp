@@ -6,9 +6,9 @@ void AppDelegate::handle(const HotkeyTap::Action& action)
 {
     SwitcherController& controller = controller_;
     // Each repeated arrow step looks the delegate up again: it may be gone by then.
-    const auto repeating = [&controller, self = QPointer<AppDelegate>(this)](auto step) {
+    const auto repeating = [&controller, &action, self = QPointer<AppDelegate>(this)](auto step) {
         step(controller);
-        controller.repeatArrow([self, step] {
+        controller.repeatArrow(*action.heldKey(), [self, step] {
             if (self)
                 step(self->controller_);
         });

@@ -81,6 +81,8 @@ struct HotkeyTapAction {
     // The step of an arrow key: left and right across the grid, up and down the list.
     static HotkeyTapAction arrow(int64_t key);
     static HotkeyTapAction moveRow(int step) { return stepping(Kind::moveRow, step); }
+    // move, moveRow, spaceRow: the key whose hold repeats the step; absent for the others.
+    std::optional<int64_t> heldKey() const;
 
     friend bool operator==(const HotkeyTapAction&, const HotkeyTapAction&) = default;
 

@@ -163,17 +163,24 @@ struct RepeatCase {
 
 void PrintTo(const RepeatCase& c, std::ostream* out) { *out << c.name; }
 
-class ArrowRepeatTest : public KeyActionRoutingTest, public ::testing::WithParamInterface<RepeatCase> {};
+class ArrowRepeatTest : public KeyActionRoutingTest, public ::testing::WithParamInterface<RepeatCase> {
+protected:
+    // Opens a session, then the case's key goes down and its action arrives.
+    void holdTheKey()
+    {
+        openSession();
+        taps().setKeyDown(*GetParam().action.heldKey(), true);
+        route(GetParam().action);
+    }
+    int position() { return GetParam().onTiles ? controller().selected() : controller().peekSelected(); }
+};
 
 } // namespace
 
 TEST_P(ArrowRepeatTest, AHeldArrowRepeatsItsStepUntilItsKeyComesUp)
 {
     const RepeatCase& c = GetParam();
-    openSession();
-    const auto position = [&] { return c.onTiles ? controller().selected() : controller().peekSelected(); };
-
-    route(c.action);
+    holdTheKey();
     EXPECT_EQ(position(), c.positions[0]);
     advance(keyRepeat.delay);
     EXPECT_EQ(position(), c.positions[1]);
@@ -184,6 +191,23 @@ TEST_P(ArrowRepeatTest, AHeldArrowRepeatsItsStepUntilItsKeyComesUp)
     const int stopped = position();
     advance(1.0);
     EXPECT_EQ(position(), stopped);
+}
+
+// The key-up can be lost (the keyboard went elsewhere meanwhile): the repeat ends all the
+// same once the key no longer reads as down.
+TEST_P(ArrowRepeatTest, TheRepeatEndsOnceItsKeyIsUpThoughItsKeyUpWasLost)
+{
+    const RepeatCase& c = GetParam();
+    holdTheKey();
+    advance(keyRepeat.delay);
+    ASSERT_EQ(position(), c.positions[1]);
+
+    taps().setKeyDown(*c.action.heldKey(), false);
+    // Step by step: a whole round of steps would come back to where it started.
+    for (int i = 1; i <= 3; ++i) {
+        advance(keyRepeat.interval);
+        EXPECT_EQ(position(), c.positions[1]) << "after " << i << " intervals";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArrowRepeatTest,

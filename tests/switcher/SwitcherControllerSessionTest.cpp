@@ -198,7 +198,8 @@ TEST_F(SwitcherControllerSession, arrowRepeatRunsItsStepUntilStopped)
     tapHost.setKeyRepeat({0.5, 0.1});
     open();
     int steps = 0;
-    controller().repeatArrow([&] { ++steps; });
+    tapHost.setKeyDown(HotkeyTap::Key::left, true);
+    controller().repeatArrow(HotkeyTap::Key::left, [&] { ++steps; });
     advance(0.49);
     EXPECT_EQ(steps, 0);
     advance(0.02);

@@ -138,7 +138,8 @@ public:
     void stepRow(int delta, bool wraps);
     void startRepeat();
     void stopRepeat();
-    void repeatArrow(std::function<void()> step);
+    // Repeats the step while `key` stays down.
+    void repeatArrow(int64_t key, std::function<void()> step);
     void stopArrowRepeat();
     std::optional<WindowItem> selectedItem() const;
     void commit();
@@ -234,7 +235,7 @@ private:
     void stepTiles(int direction);
     void repeatStep();
     void scheduleTabRepeat(platform::Seconds delay);
-    void scheduleArrowRepeat(std::function<void()> step);
+    void scheduleArrowRepeat(int64_t key, std::function<void()> step);
     // The tab that will be in front when a window or group row is committed.
     std::optional<WindowItem> frontTabOf(const WindowItem& item) const;
 

@@ -25,6 +25,9 @@ platform::Queue& mainQueue() { return platform::Dispatcher::shared().main(); }
 
 int wrapped(int index, int count) { return (count + index % count) % count; }
 
+// A lost key-up must not keep a repeat going: each one ends once its key is no longer down.
+bool isHeld(int64_t key) { return platform::TapHost::shared().isKeyDown(key); }
+
 } // namespace
 
 void SwitcherController::stepTiles(int direction)
@@ -120,8 +123,7 @@ void SwitcherController::scheduleTabRepeat(platform::Seconds delay)
 
 void SwitcherController::repeatStep()
 {
-    // A lost key-up must not spin the selection: the repeat ends once Tab is no longer down.
-    if (!session_ || !platform::TapHost::shared().isKeyDown(HotkeyTap::Key::tab)) {
+    if (!session_ || !isHeld(HotkeyTap::Key::tab)) {
         stopRepeat();
         return;
     }
@@ -136,26 +138,30 @@ void SwitcherController::stopRepeat()
     repeatTimer_.reset();
 }
 
-void SwitcherController::repeatArrow(std::function<void()> step)
+void SwitcherController::repeatArrow(int64_t key, std::function<void()> step)
 {
     stopArrowRepeat();
-    arrowRepeatTimer_ = mainQueue().asyncAfter(repeatRate().delay, weakly([step](SwitcherController& self) {
-        if (!self.session_) {
+    arrowRepeatTimer_ = mainQueue().asyncAfter(repeatRate().delay, weakly([key, step](SwitcherController& self) {
+        if (!self.session_ || !isHeld(key)) {
             self.arrowRepeatTimer_.reset();
             return;
         }
         step();
-        self.scheduleArrowRepeat(step);
+        self.scheduleArrowRepeat(key, step);
     }));
 }
 
-void SwitcherController::scheduleArrowRepeat(std::function<void()> step)
+void SwitcherController::scheduleArrowRepeat(int64_t key, std::function<void()> step)
 {
-    // Keeps firing until stopped, stepping only while a session is open.
-    arrowRepeatTimer_ = mainQueue().asyncAfter(repeatRate().interval, weakly([step](SwitcherController& self) {
+    // Keeps firing until stopped or the key is up, stepping only while a session is open.
+    arrowRepeatTimer_ = mainQueue().asyncAfter(repeatRate().interval, weakly([key, step](SwitcherController& self) {
+        if (!isHeld(key)) {
+            self.arrowRepeatTimer_.reset();
+            return;
+        }
         if (self.session_)
             step();
-        self.scheduleArrowRepeat(step);
+        self.scheduleArrowRepeat(key, step);
     }));
 }
 
