@@ -32,6 +32,8 @@ const QHash<QString, QString>& knownIds()
         {QStringLiteral("vivaldi-stable"), QStringLiteral("com.vivaldi.Vivaldi")},
         {QStringLiteral("vivaldi"), QStringLiteral("com.vivaldi.Vivaldi")},
         {QStringLiteral("com.vivaldi.vivaldi"), QStringLiteral("com.vivaldi.Vivaldi")},
+        {QStringLiteral("opera"), QStringLiteral("com.operasoftware.Opera")},
+        {QStringLiteral("com.opera.opera"), QStringLiteral("com.operasoftware.Opera")},
         {QStringLiteral("slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
         {QStringLiteral("com.slack.slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
     };
