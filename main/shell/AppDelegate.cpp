@@ -1,5 +1,7 @@
 #include "shell/AppDelegate.h"
 
+#include "browserdata/BrowserDatabaseSnapshots.h"
+
 #include "shell/Diagnostics.h"
 
 #include "platform/accessibility/Accessibility.h"
@@ -23,8 +25,6 @@ const QString tapLocationKey = QStringLiteral("PavrelleTapLocation");
 const QString defaultTapLocation = QStringLiteral("annotated");
 const QString setupCompletedKey = QStringLiteral("PavrelleSetupCompletedV2");
 const QString setupDeferredKey = QStringLiteral("PavrelleSetupDeferredV2");
-// Database copies the browser readers make while a browser holds its files locked.
-const QString databaseSnapshotsFolder = QStringLiteral("Pavrelle-browser-snapshots");
 
 const QString launchedNotice = QStringLiteral("launched %1");
 const QString servicesStartedNotice = QStringLiteral("services started: %1 apps");
@@ -59,7 +59,7 @@ void AppDelegate::applicationDidFinishLaunching()
     auto& settings = platform::Settings::shared();
     settings.registerDefaults({{enabledKey, true}, {tapLocationKey, defaultTapLocation}});
     removeRetiredSettings(settings);
-    removeDatabaseSnapshots();
+    BrowserDatabase::Snapshots::removeAll();
     AX::configureGlobalTimeout();
     createStatusItem();
     updateStatusIcon();
@@ -196,12 +196,7 @@ void AppDelegate::applicationWillTerminate()
     if (const auto items = services_.windowStore.currentList(platform::Workspace::shared().frontmostPid(), quitListWait))
         recency.note(*items);
     recency.flush();
-    removeDatabaseSnapshots();
-}
-
-void AppDelegate::removeDatabaseSnapshots()
-{
-    QDir(platform::Folders::shared().temporary + u'/' + databaseSnapshotsFolder).removeRecursively();
+    BrowserDatabase::Snapshots::removeAll();
 }
 
 SetupWindow& AppDelegate::setup()

@@ -104,7 +104,6 @@ private:
     void observeWorkspace();
     void observeAccessibilityBroadcast();
     void showOnboardingSoon();
-    void removeDatabaseSnapshots();
     static bool isTrusted();
 
     SwitcherController controller_;

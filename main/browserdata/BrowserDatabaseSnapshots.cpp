@@ -1,0 +1,138 @@
+#include "browserdata/BrowserDatabaseSnapshots.h"
+
+#include "platform/folders/Folders.h"
+#include "windows/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace BrowserDatabase::Snapshots {
+
+namespace {
+
+const QString copyFailedLine = QStringLiteral("snapshot copy failed");
+const QString databaseName = QStringLiteral("db");
+const QString logSuffix = QStringLiteral("-wal");
+constexpr mode_t folderMode = 0700;
+constexpr mode_t fileMode = 0600;
+
+struct Copy {
+    QString path;
+    platform::Seconds made = 0;
+};
+
+std::mutex lock;
+QHash<QString, platform::Seconds> lockedUntil;
+QHash<QString, Copy> copies;
+
+platform::Seconds now()
+{
+    return platform::Dispatcher::shared().clock().monotonic();
+}
+
+// A folder only this user can enter: made here or before, but never a link, nor
+// anyone else's, nor open to others.
+bool makePrivateFolder(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (mkdir(name.constData(), folderMode) != 0 && errno != EEXIST)
+        return false;
+    struct stat status {};
+    return lstat(name.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid()
+        && (status.st_mode & 07777) == folderMode;
+}
+
+// Copies a file into a new file of its own, readable by this user only; a file larger
+// than the cap, or one that grows past it while copied, is not copied.
+bool copyFile(const QString& from, const QString& to)
+{
+    const int source = open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return false;
+    struct stat status {};
+    bool copied = fstat(source, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= sizeCap;
+    const int target =
+        copied ? open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileMode)
+               : -1;
+    copied = copied && target >= 0;
+    int64_t total = 0;
+    char buffer[1 << 16];
+    while (copied) {
+        const ssize_t count = read(source, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        total += count;
+        copied = count > 0 && total <= sizeCap && write(target, buffer, size_t(count)) == count;
+    }
+    close(source);
+    if (target >= 0) {
+        copied = close(target) == 0 && copied;
+        if (!copied)
+            QFile::remove(to);
+    }
+    return copied;
+}
+
+QString copyName(const QString& path)
+{
+    return QString::number(qint64(qHash(path, 0)), 36).replace(QLatin1Char('-'), QLatin1Char('m'));
+}
+
+} // namespace
+
+QString folder()
+{
+    return platform::Folders::shared().temporary + QLatin1Char('/') + folderName;
+}
+
+void removeAll()
+{
+    {
+        std::lock_guard guard(lock);
+        copies.clear();
+    }
+    QDir(folder()).removeRecursively();
+}
+
+bool isLocked(const QString& path)
+{
+    std::lock_guard guard(lock);
+    const auto until = lockedUntil.constFind(path);
+    return until != lockedUntil.constEnd() && *until > now();
+}
+
+void noteLocked(const QString& path)
+{
+    std::lock_guard guard(lock);
+    lockedUntil.insert(path, now() + maxAge);
+}
+
+std::optional<QString> copy(const QString& path)
+{
+    std::lock_guard guard(lock);
+    if (const auto known = copies.constFind(path); known != copies.constEnd() && now() - known->made < maxAge)
+        return known->path;
+    const QString root = folder();
+    const QString sub = root + QLatin1Char('/') + copyName(path);
+    const QString database = sub + QLatin1Char('/') + databaseName;
+    const bool made = makePrivateFolder(root) && (QDir(sub).removeRecursively(), makePrivateFolder(sub))
+        && copyFile(path, database);
+    if (!made) {
+        Log::debug(Log::Category::favicon, copyFailedLine);
+        return std::nullopt;
+    }
+    // Without its log the copy holds what the browser last checkpointed, which is still useful.
+    if (QFile::exists(path + logSuffix))
+        copyFile(path + logSuffix, database + logSuffix);
+    copies.insert(path, Copy{database, now()});
+    return database;
+}
+
+} // namespace BrowserDatabase::Snapshots
