@@ -45,6 +45,8 @@ inline const QString elementDestroyed = QStringLiteral("AXUIElementDestroyed");
 inline const QString titleChanged = QStringLiteral("AXTitleChanged");
 inline const QString windowMiniaturized = QStringLiteral("AXWindowMiniaturized");
 inline const QString windowDeminiaturized = QStringLiteral("AXWindowDeminiaturized");
+inline const QString valueChanged = QStringLiteral("AXValueChanged");
+inline const QString selectedChildrenChanged = QStringLiteral("AXSelectedChildrenChanged");
 } // namespace AXNames
 
 } // namespace platform::x11

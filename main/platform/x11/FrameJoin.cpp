@@ -1,5 +1,6 @@
 #include "platform/x11/FrameJoin.h"
 
+#include "platform/x11/ClientReader.h"
 #include "platform/x11/ScreenCoordinates.h"
 #include "platform/x11/atspi/AtspiReader.h"
 #include "platform/x11/atspi/AtspiRoles.h"
@@ -116,6 +117,14 @@ std::optional<ObjectRef> frameOf(const ClientInfo& window, int mainScreenHeight,
         j.frames.insert(key, *frame);
     }
     return frame;
+}
+
+std::optional<ObjectRef> frameOf(Connection& c, xcb_window_t window, int timeoutMs)
+{
+    const ClientInfo described = ClientReader(c).describe({window}).value(0);
+    if (!described.exists)
+        return std::nullopt;
+    return frameOf(described, c.rootSize().height(), timeoutMs);
 }
 
 void forget(xcb_window_t window)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/x11/ClientInfo.h"
+#include "platform/x11/Connection.h"
 #include "platform/x11/atspi/AtspiBus.h"
 
 #include <optional>
@@ -14,6 +15,8 @@ namespace platform::x11 {
 namespace FrameJoin {
 
 std::optional<atspi::ObjectRef> frameOf(const ClientInfo& window, int mainScreenHeight, int timeoutMs);
+// The same for a window that is only known by number, described through `c`.
+std::optional<atspi::ObjectRef> frameOf(Connection& c, xcb_window_t window, int timeoutMs);
 void forget(xcb_window_t window);
 
 } // namespace FrameJoin

@@ -1,19 +1,44 @@
 #include "platform/x11/X11Observer.h"
 
 #include "platform/x11/AXNames.h"
+#include "platform/x11/AccessibilityBus.h"
+#include "platform/x11/FrameJoin.h"
+#include "platform/x11/ThreadConnection.h"
 #include "platform/x11/WindowElement.h"
+#include "platform/x11/atspi/AtspiElement.h"
+#include "platform/x11/atspi/AtspiReader.h"
+#include "platform/x11/atspi/AtspiRoles.h"
 
 namespace platform::x11 {
 
 namespace {
+
+using atspi::AtspiElement;
+using atspi::AtspiEvent;
+using atspi::ObjectRef;
+
 const QSet<QString>& supportedNotifications()
 {
     static const QSet<QString> names{AXNames::windowCreated,    AXNames::focusedWindowChanged,
                                      AXNames::mainWindowChanged, AXNames::elementDestroyed,
                                      AXNames::titleChanged,      AXNames::windowMiniaturized,
-                                     AXNames::windowDeminiaturized};
+                                     AXNames::windowDeminiaturized, AXNames::valueChanged,
+                                     AXNames::selectedChildrenChanged};
     return names;
 }
+
+pid_t pidOf(const Element& element)
+{
+    if (const auto* window = element.as<WindowElement>())
+        return window->pid();
+    if (const auto* inside = element.as<AtspiElement>())
+        return inside->pid();
+    return 0;
+}
+
+// How far up from an element its frame is looked for.
+constexpr int kDeepestElement = 40;
+
 } // namespace
 
 X11Observer::X11Observer(pid_t pid, ObserverCallback callback) : pid_(pid), shared_(std::make_shared<Shared>())
@@ -28,7 +53,7 @@ X11Observer::~X11Observer()
 
 AXError X11Observer::add(const Element& element, const QString& notification, std::optional<uint64_t> refcon)
 {
-    if (!element.as<WindowElement>() || element.as<WindowElement>()->pid() != pid_)
+    if (pidOf(element) != pid_)
         return AXError::illegalArgument;
     if (!supportedNotifications().contains(notification))
         return AXError::notificationUnsupported;
@@ -92,23 +117,8 @@ private:
     {
         const Element element = WindowElement::window(pid, window);
         const Element application = WindowElement::application(pid);
-        QList<Registration> matching;
-        {
-            std::lock_guard lock(shared_->mutex);
-            for (const Registration& r : shared_->registrations) {
-                if (r.notification == notification && (r.element == element || r.element == application))
-                    matching.append(r);
-            }
-        }
-        if (matching.isEmpty() || !thread_)
-            return;
-        std::weak_ptr<Shared> weak = shared_;
-        for (const Registration& r : matching) {
-            thread_->async([weak, element, notification, refcon = r.refcon] {
-                if (auto shared = weak.lock(); shared && shared->scheduled)
-                    shared->callback(element, notification, refcon);
-            });
-        }
+        deliver(shared_, thread_, element, notification,
+                [&](const Element& registered) { return registered == element || registered == application; });
     }
 
     std::shared_ptr<Shared> shared_;
@@ -118,12 +128,120 @@ private:
     xcb_window_t active_ = XCB_WINDOW_NONE;
 };
 
+// What one observer hears of the AT-SPI events of its process's elements.
+class X11Observer::AtspiFollower final : public atspi::AtspiEventHub::Follower {
+public:
+    AtspiFollower(pid_t pid, std::shared_ptr<Shared> shared, std::shared_ptr<RunLoopThread> thread)
+        : atspi::AtspiEventHub::Follower(pid), shared_(std::move(shared)), thread_(std::move(thread))
+    {
+    }
+
+    void heard(const AtspiEvent& event) override
+    {
+        const Element source = AtspiElement::make(event.source, pid, XCB_WINDOW_NONE);
+        const auto itself = [&](const Element& registered) { return registered == source; };
+        switch (event.kind) {
+        case AtspiEvent::Kind::selectedStateChanged:
+            deliver(shared_, thread_, source, AXNames::valueChanged, itself);
+            break;
+        case AtspiEvent::Kind::nameChanged:
+            deliver(shared_, thread_, source, AXNames::titleChanged, itself);
+            break;
+        case AtspiEvent::Kind::defunct:
+            deliver(shared_, thread_, source, AXNames::elementDestroyed, itself);
+            break;
+        case AtspiEvent::Kind::childRemoved: {
+            const Element child = AtspiElement::make(event.child, pid, XCB_WINDOW_NONE);
+            deliver(shared_, thread_, child, AXNames::elementDestroyed,
+                    [&](const Element& registered) { return registered == child; });
+            break;
+        }
+        case AtspiEvent::Kind::selectionChanged:
+            deliver(shared_, thread_, source, AXNames::selectedChildrenChanged,
+                    [&](const Element& registered) { return contains(registered, source); });
+            break;
+        }
+    }
+
+private:
+    // Whether the registered element is the source, its application, or the window it lies in.
+    bool contains(const Element& registered, const Element& source)
+    {
+        if (registered == source)
+            return true;
+        const auto* window = registered.as<WindowElement>();
+        if (!window)
+            return false;
+        if (window->kind() == WindowElement::Kind::application)
+            return true;
+        if (window->kind() != WindowElement::Kind::window)
+            return false;
+        Connection* c = ThreadConnection::get();
+        if (!c)
+            return false;
+        const std::optional<ObjectRef> frame = FrameJoin::frameOf(*c, window->window(), AccessibilityBus::timeoutMs);
+        return frame && frameOf(*source.as<AtspiElement>()) == *frame;
+    }
+
+    // The frame an element lies in, found once per element by going up its parents.
+    ObjectRef frameOf(const AtspiElement& element)
+    {
+        if (auto known = frames_.constFind(element.object().path); known != frames_.constEnd())
+            return *known;
+        ObjectRef up = element.object();
+        for (int depth = 0; depth < kDeepestElement && !up.isNull(); ++depth) {
+            const AtspiElement at(up, pid, XCB_WINDOW_NONE);
+            const std::optional<int> role = atspi::AtspiReader::role(at, AccessibilityBus::timeoutMs);
+            if (!role)
+                return {};
+            if (atspi::AtspiRole::isWindow(*role)) {
+                frames_.insert(element.object().path, up);
+                return up;
+            }
+            const atspi::CallResult parent = atspi::AtspiBus::property(up, atspi::AtspiBus::accessible,
+                                                                       QStringLiteral("Parent"), AccessibilityBus::timeoutMs);
+            up = parent.ok() ? atspi::AtspiBus::objectOf(parent.first()) : ObjectRef{};
+        }
+        return {};
+    }
+
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<RunLoopThread> thread_;
+    // The frames of the elements whose selection changed before (one process: paths suffice).
+    QHash<QString, ObjectRef> frames_;
+};
+
+void X11Observer::deliver(const std::shared_ptr<Shared>& shared, const std::shared_ptr<RunLoopThread>& thread,
+                          const Element& element, const QString& notification,
+                          const std::function<bool(const Element& registered)>& matches)
+{
+    QList<Registration> matching;
+    {
+        std::lock_guard lock(shared->mutex);
+        for (const Registration& r : shared->registrations) {
+            if (r.notification == notification && matches(r.element))
+                matching.append(r);
+        }
+    }
+    if (matching.isEmpty() || !thread)
+        return;
+    std::weak_ptr<Shared> weak = shared;
+    for (const Registration& r : matching) {
+        thread->async([weak, element, notification, refcon = r.refcon] {
+            if (auto alive = weak.lock(); alive && alive->scheduled)
+                alive->callback(element, notification, refcon);
+        });
+    }
+}
+
 void X11Observer::schedule(const std::shared_ptr<RunLoopThread>& thread)
 {
     unschedule();
     shared_->scheduled = true;
     follower_ = std::make_shared<Follower>(pid_, shared_, thread);
     hub_ = X11ObserverHub::follow(follower_);
+    atspiFollower_ = std::make_shared<AtspiFollower>(pid_, shared_, thread);
+    atspiHub_ = atspi::AtspiEventHub::follow(atspiFollower_);
 }
 
 void X11Observer::unschedule()
@@ -131,8 +249,12 @@ void X11Observer::unschedule()
     shared_->scheduled = false;
     if (hub_)
         hub_->remove(follower_);
+    if (atspiHub_)
+        atspiHub_->remove(atspiFollower_);
     hub_.reset();
     follower_.reset();
+    atspiHub_.reset();
+    atspiFollower_.reset();
 }
 
 } // namespace platform::x11

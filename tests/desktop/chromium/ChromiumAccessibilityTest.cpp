@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace platform;
@@ -229,4 +230,56 @@ TEST_F(ChromiumAccessibilityTest, ABrowserWithoutItsTreeHasAnEmptyWindow)
     EXPECT_TRUE(children(window).isEmpty());
     EXPECT_EQ(string(window, "AXTitle"), QStringLiteral("Alpha page - Chromium"));
     EXPECT_EQ(string(window, "AXSubrole"), QStringLiteral("AXStandardWindow"));
+}
+
+TEST_F(ChromiumAccessibilityTest, SelectionChangesInTheBrowserAreHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page", "Beta page", "Gamma page"}));
+    const QList<Element> found = waitForTabs(3);
+    ASSERT_EQ(found.size(), 3);
+    const uint32_t number = browser->window().window;
+
+    struct Heard {
+        Element element;
+        QString notification;
+        std::optional<uint64_t> refcon;
+    };
+    QList<Heard> heard;
+    auto created = ax.createObserver(browser->pid(), [&heard](const Element& e, const QString& n, std::optional<uint64_t> r) {
+        heard.append({e, n, r});
+    });
+    ASSERT_EQ(created.error, AXError::success);
+    AXObserver& observer = *created.observer;
+    // As the tab observer registers: the selection on the window, the value on each tab.
+    ASSERT_EQ(observer.add(window, "AXSelectedChildrenChanged", number), AXError::success);
+    for (const Element& tab : found)
+        ASSERT_EQ(observer.add(tab, "AXValueChanged", number), AXError::success);
+    EXPECT_EQ(observer.add(found[2], "AXValueChanged", number), AXError::notificationAlreadyRegistered);
+    observer.schedule(dispatcher().thread("Pavrelle.AX", Qos::userInitiated));
+
+    auto heardOn = [&](const QString& notification, const Element& element) {
+        return std::any_of(heard.begin(), heard.end(), [&](const Heard& h) {
+            return h.notification == notification && h.element == element;
+        });
+    };
+    auto heardAny = [&](const QString& notification) {
+        return std::any_of(heard.begin(), heard.end(), [&](const Heard& h) { return h.notification == notification; });
+    };
+    ASSERT_EQ(ax.perform(window, "AXRaise"), AXError::success);
+    ASSERT_TRUE(desktop().waitUntil([&] { return desktop().activeWindow() == number; }));
+
+    // Ctrl+Tab in the browser itself, twice: the second change is heard as well as the first.
+    constexpr uint8_t kControl = 37, kTab = 23;
+    for (int next : {1, 2}) {
+        SCOPED_TRACE(next);
+        heard.clear();
+        desktop().chord({kControl}, kTab);
+        EXPECT_TRUE(desktop().waitUntil([&] { return heardAny("AXSelectedChildrenChanged") && heardOn("AXValueChanged", found[next]); }));
+        EXPECT_TRUE(isSelected(found[next]));
+        for (const Heard& h : heard) {
+            if (h.notification == QLatin1String("AXSelectedChildrenChanged"))
+                EXPECT_EQ(h.refcon, number);
+        }
+    }
+    observer.unschedule();
 }
