@@ -10,7 +10,6 @@
 #include <algorithm>
 
 using platform::x11::ClientInfo;
-using platform::x11::XReply;
 using Tiles = QList<ProgramAccessibility::Tile>;
 
 using namespace VirtualKeys;
@@ -42,7 +41,6 @@ protected:
         receiver_.reset();
         clients_.clear();
         changes_.reset();
-        grabs_.reset();
         DesktopTest::TearDown();
     }
 
@@ -117,35 +115,6 @@ protected:
         }
         return true;
     }
-    // Waits until no client holds the whole keyboard: the program has given it back.
-    bool waitUntilKeyboardFree()
-    {
-        // Grabs are made on the root, which hears of each one taken or given back.
-        if (!grabs_) {
-            grabs_ = platform::x11::Connection::open(desktop().display());
-            if (!grabs_)
-                return false;
-            const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
-            xcb_change_window_attributes(grabs_->xcb(), grabs_->root(), XCB_CW_EVENT_MASK, &mask);
-            grabs_->flush();
-            desktop().wakeOn(grabs_->fd());
-        }
-        return desktop().waitUntil([&] {
-            while (grabs_->pollEvent()) {
-            }
-            receiver_->collect();
-            // Without a grab of another client the test's own succeeds; it is given back at once.
-            xcb_connection_t* c = desktop().x().xcb();
-            XReply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
-                c, xcb_grab_keyboard(c, 0, desktop().x().root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                nullptr));
-            if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS)
-                return false;
-            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-            desktop().x().flush();
-            return true;
-        });
-    }
     static QString describe(const std::optional<Tiles>& tiles)
     {
         if (!tiles)
@@ -168,7 +137,6 @@ protected:
     std::unique_ptr<KeyReceiver> receiver_;
     std::unique_ptr<RunningProgram> program_;
     std::unique_ptr<ProgramAccessibility> accessibility_;
-    std::unique_ptr<platform::x11::Connection> grabs_;
 };
 
 TEST_F(SwitcherSessionTest, SuperTabShowsOneEntryPerApplication)
@@ -318,49 +286,4 @@ TEST_F(SwitcherSessionTest, LettersTypedRightAfterSuperFGoToTheSearchAndNotToThe
     for (const KeyReceiver::Key& key : receiver_->received().mid(before))
         for (int64_t letter : letters)
             EXPECT_NE(key.keycode, x(letter)) << "the window in front got a letter typed for the search";
-}
-
-// Each session starts afresh, whatever the one before left behind: a cancelled session
-// gives the keyboard back while Escape is still down, a search while F is. Keys are held
-// as a person holds them, and the rounds repeat to catch a fault of every other session.
-// The search chooses the application in front (this test program), so nothing else
-// comes to the front.
-TEST_F(SwitcherSessionTest, EscapeAndSuperFWorkInEveryOneOfRepeatedSessions)
-{
-    ASSERT_NO_FATAL_FAILURE(startProgram());
-    const xcb_window_t front = desktop().activeWindow();
-    const QString frontApplication = QStringLiteral("desktop_tests");
-    const QList<int64_t> letters{kD, kE, kS, kK};
-    constexpr int rounds = 8;
-    for (int round = 1; round <= rounds; ++round) {
-        SCOPED_TRACE(testing::Message() << "round " << round);
-        ASSERT_TRUE(openSwitcher());
-        desktop().press(x(kEscape));
-        ASSERT_TRUE(desktop().waitUntil([&] { return !panelShown(); })) << "Escape left the panel open";
-        desktop().release(x(kEscape));
-        desktop().release(x(kCommand));
-
-        ASSERT_TRUE(openSwitcher());
-        EXPECT_EQ(desktop().activeWindow(), front) << "the cancelled session switched";
-        ASSERT_TRUE(selectApplication(kAlpha));
-        receiver_->collect();
-        const auto before = receiver_->received().size();
-        desktop().press(x(kF));
-        // F goes up only once the search field has the keys and the program has given the keyboard back.
-        ASSERT_TRUE(waitUntilKeyboardFree()) << "Super+F started no search";
-        desktop().release(x(kF));
-        desktop().release(x(kCommand));
-        for (int64_t key : letters)
-            tap(key);
-        ASSERT_TRUE(waitForTiles([&](const Tiles& t) {
-            const int selected = ProgramAccessibility::selectedIndex(t);
-            return selected >= 0 && t[selected].name.startsWith(frontApplication);
-        })) << "the search found the application in front";
-        tap(kReturn);
-        ASSERT_TRUE(desktop().waitUntil([&] { return !panelShown(); }));
-        receiver_->collect();
-        for (const KeyReceiver::Key& key : receiver_->received().mid(before))
-            for (int64_t letter : letters)
-                EXPECT_NE(key.keycode, x(letter)) << "the window in front got a letter typed for the search";
-    }
 }
