@@ -199,6 +199,8 @@ void AppDelegate::applicationWillTerminate()
     BrowserDatabase::Snapshots::removeAll();
 }
 
+void AppDelegate::stopServices() { services_.windowStore.stop(); }
+
 SetupWindow& AppDelegate::setup()
 {
     if (!setup_)

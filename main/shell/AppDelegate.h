@@ -49,6 +49,8 @@ public:
     void startServices();
     void accessibilityChanged();
     void applicationWillTerminate();
+    // Stops what the started services watch on threads of their own, for the program's end.
+    void stopServices();
     // Maps one key action onto the switcher.
     void handle(const HotkeyTap::Action& action);
 

@@ -1,27 +1,15 @@
 #include "shell/AppDelegate.h"
+#include "shell/DesktopServices.h"
 #include "shell/SettingsDomain.h"
 #include "shell/SettingsMigration.h"
 #include "shell/TerminationSignals.h"
 
-#include "browser/AccessibilityNavigationActions.h"
-#include "browser/AccessibilityTabObserver.h"
 #include "browserdata/AccessibilityBrowserInfoProvider.h"
 #include "platform/dispatch/ThreadDispatcher.h"
 #include "platform/log/JournalLog.h"
-#include "platform/screens/QtAnnouncer.h"
-#include "platform/screens/QtScreens.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/x11/ProgramInstance.h"
-#include "platform/x11/QtAlerts.h"
-#include "platform/x11/QtPasteboard.h"
-#include "platform/x11/QtStatusItem.h"
-#include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Relauncher.h"
-#include "platform/x11/X11SystemSettings.h"
-#include "platform/x11/XdgLoginItem.h"
-#include "platform/x11/X11AccessibilityBroadcast.h"
-#include "platform/x11/X11Sound.h"
-#include "platform/x11/X11TapHost.h"
+#include "platform/x11/SessionBusWatch.h"
 #include "windows/Log.h"
 
 #include <QApplication>
@@ -36,6 +24,7 @@ namespace {
 const QString desktopUnavailableError = QStringLiteral("no X display can be reached; quitting");
 const QString handedOverNotice = QStringLiteral("already running on this display; its setup window opens");
 const QString instanceUnclaimedError = QStringLiteral("the running instance could not be reached; quitting");
+const QString sessionBusGoneNotice = QStringLiteral("the session bus went away; quitting");
 
 // Qt aborts the process when its window system cannot connect, so look first.
 bool displayReachable()
@@ -77,49 +66,29 @@ int main(int argc, char** argv)
     platform::SystemLog::install(&log);
     if (!settings.loadProblem().isEmpty())
         Log::error(Log::Category::app, settings.loadProblem());
-    // Windows, workspace, panel focus and display settings (compositor included).
-    const auto desktop = platform::x11::X11Desktop::install();
-    if (!desktop) {
+    auto services = DesktopServices::start(*instance);
+    if (!services) {
         Log::error(Log::Category::app, desktopUnavailableError);
         return EXIT_FAILURE;
     }
-    platform::x11::X11TapHost taps;
-    platform::TapHost::install(&taps);
-
-    platform::QtScreens screens;
-    platform::Screens::install(&screens);
-    platform::QtAnnouncer announcer;
-    platform::Announcer::install(&announcer);
-    platform::x11::X11Sound sound;
-    platform::Sound::install(&sound);
-    // Turning the desktop's accessibility switch on grants the permission while running.
-    platform::x11::X11AccessibilityBroadcast accessibilityBroadcast;
-    platform::AccessibilityBroadcast::install(&accessibilityBroadcast);
-    // Browser tabs are read, selected and followed through the browsers' accessibility.
-    AccessibilityNavigationActions navigation(&BrowserInfoProvider::stripTargets);
-    BrowserNavigationActions::install(&navigation);
-    AccessibilityTabObserver tabObserver;
-    BrowserTabObserver::install(&tabObserver);
-
-    platform::x11::QtStatusItem statusItem;
-    platform::StatusItem::install(&statusItem);
-    platform::x11::QtPasteboard pasteboard;
-    platform::Pasteboard::install(&pasteboard);
-    platform::x11::QtAlerts alerts;
-    platform::Alerts::install(&alerts);
-    platform::x11::XdgLoginItem loginItem(platform::x11::XdgLoginItem::defaultFolder(),
-                                          QCoreApplication::applicationFilePath());
-    platform::LoginItem::install(&loginItem);
-    platform::x11::X11SystemSettings systemSettings;
-    platform::SystemSettings::install(&systemSettings);
-    platform::x11::X11Relauncher relauncher(*instance);
-    platform::Relauncher::install(&relauncher);
 
     AppDelegate delegate(std::make_unique<AccessibilityBrowserInfoProvider>());
     instance->onShow = [&delegate] { delegate.showSetup(); };
     instance->onReplace = [] { QCoreApplication::quit(); };
-    TerminationSignals::whenReceived(&delegate, &QCoreApplication::quit);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    TerminationSignals::whenReceived(&app, &QCoreApplication::quit);
+    platform::x11::SessionBusWatch sessionBus(
+        [] {
+            Log::notice(Log::Category::app, sessionBusGoneNotice);
+            QCoreApplication::quit();
+        },
+        &app);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    return app.exec();
+    const int status = app.exec();
+    // The window order is saved first, while the threads that know it still work; then no
+    // thread may be left working when the delegate and the services it uses go, in the
+    // reverse order of their start.
+    delegate.applicationWillTerminate();
+    delegate.stopServices();
+    dispatcher.stop();
+    return status;
 }

@@ -136,6 +136,12 @@ void WindowStore::rescanAll()
     });
 }
 
+void WindowStore::stop()
+{
+    if (runLoop_)
+        runLoop_->sync([this] { apps_.clear(); });
+}
+
 void WindowStore::noteActivated(uint32_t windowID)
 {
     post([this, windowID] {

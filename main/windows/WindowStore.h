@@ -48,6 +48,9 @@ public:
     // for on the caller's thread; absent when the store has not started or does not answer
     // within `wait`.
     std::optional<QList<WindowItem>> currentList(pid_t frontPid, platform::Seconds wait);
+    // Stops watching the applications, for the program's end: their observers go, and with
+    // the last of them the watcher of the desktop and its thread. Waits for the store's thread.
+    void stop();
 
     // The first restore window: new windows are ranked against the saved order.
     static constexpr platform::Seconds restoreWindow = 20;

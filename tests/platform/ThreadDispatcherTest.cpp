@@ -284,3 +284,51 @@ TEST_F(ThreadDispatcherTest, ClocksReadTheMachineTime)
     const Seconds first = dispatcher.clock().monotonic();
     EXPECT_LE(first, dispatcher.clock().monotonic());
 }
+
+TEST_F(ThreadDispatcherTest, StopWaitsForStartedWorkDropsTheRestAndEndsWaitsForDroppedWork)
+{
+    auto check = dispatcher.concurrent("Pavrelle.check", Qos::userInitiated);
+    auto store = dispatcher.thread("Pavrelle.AX", Qos::userInitiated);
+    auto started = dispatcher.semaphore(0);
+    auto gate = dispatcher.semaphore(0);
+    auto waiting = dispatcher.semaphore(0);
+    auto dropped = dispatcher.semaphore(0);
+    std::atomic<bool> startedFinished{false};
+    Record<QString> ran;
+
+    store->async([&] {
+        started->signal();
+        gate->wait(deadline);
+        startedFinished = true;
+    });
+    // Work that has not started; it signals when it is let go of, run or not.
+    std::shared_ptr<void> letGo(nullptr, [&](void*) { dropped->signal(); });
+    store->async([&, letGo] { ran.add("queued"); });
+    store->asyncAfter(0.01, [&] { ran.add("delayed"); });
+    letGo.reset();
+    // Work on another queue that waits for work on the busy one.
+    check->async([&] {
+        waiting->signal();
+        store->sync([&] { ran.add("waited for"); });
+        ran.add("waiter");
+    });
+    ASSERT_TRUE(started->wait(deadline));
+    ASSERT_TRUE(waiting->wait(deadline));
+
+    std::atomic<bool> stoppedAfterStartedWork{false};
+    std::thread stopper([&] {
+        dispatcher.stop();
+        stoppedAfterStartedWork = startedFinished.load();
+    });
+    // The started work is let go on only once stop() has dropped what was queued behind it.
+    ASSERT_TRUE(dropped->wait(deadline));
+    gate->signal();
+    stopper.join();
+
+    EXPECT_TRUE(stoppedAfterStartedWork);
+    EXPECT_EQ(ran.values(), std::vector<QString>{"waiter"});
+    store->async([&] { ran.add("after stop"); });
+    store->sync([&] { ran.add("synced after stop"); });
+    dispatcher.global(Qos::utility).async([&] { ran.add("global after stop"); });
+    EXPECT_EQ(ran.values(), std::vector<QString>{"waiter"});
+}

@@ -2,7 +2,8 @@
 
 #include <pthread.h>
 
-#include <latch>
+#include <future>
+#include <memory>
 
 namespace platform::CurrentThread {
 
@@ -40,10 +41,13 @@ void runAndWait(Queue& queue, const void* owner, const Task& task)
         task();
         return;
     }
-    std::latch done(1);
-    queue.async([&] {
+    // The posted work alone holds the promise: work that a stopped queue drops breaks it,
+    // and the wait ends without the task having run.
+    auto promise = std::make_shared<std::promise<void>>();
+    std::future<void> done = promise->get_future();
+    queue.async([&task, promise = std::move(promise)] {
         task();
-        done.count_down();
+        promise->set_value();
     });
     done.wait();
 }

@@ -21,7 +21,8 @@ void setOwner(const void* owner);
 bool isOwnedBy(const void* owner);
 
 // Runs the task on `queue` and waits for it; inline when the calling thread already
-// works for that queue, where waiting would never end.
+// works for that queue, where waiting would never end. Returns without the task when
+// the queue drops it (it was stopped).
 void runAndWait(Queue& queue, const void* owner, const Task& task);
 
 // Waits for a worker thread to end; when the calling thread is that worker (its

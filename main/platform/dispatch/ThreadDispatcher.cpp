@@ -21,16 +21,45 @@ ThreadDispatcher::~ThreadDispatcher()
     globals_.clear();
 }
 
+void ThreadDispatcher::stop()
+{
+    timers_->stop();
+    std::vector<std::shared_ptr<WorkerQueue>> queues;
+    {
+        std::lock_guard lock(madeMutex_);
+        stopped_ = true;
+        for (const auto& weak : made_)
+            if (auto queue = weak.lock())
+                queues.push_back(std::move(queue));
+    }
+    // All are closed before any is waited for: work that has started may be waiting for
+    // work on another queue, which closing drops.
+    for (const auto& queue : queues)
+        queue->close();
+    for (const auto& queue : queues)
+        queue->stop();
+}
+
+std::shared_ptr<WorkerQueue> ThreadDispatcher::made(std::shared_ptr<WorkerQueue> queue)
+{
+    std::lock_guard lock(madeMutex_);
+    if (stopped_)
+        queue->close();
+    std::erase_if(made_, [](const std::weak_ptr<WorkerQueue>& weak) { return weak.expired(); });
+    made_.push_back(queue);
+    return queue;
+}
+
 Queue& ThreadDispatcher::main() { return main_; }
 
 std::shared_ptr<Queue> ThreadDispatcher::serial(const QString& label, Qos)
 {
-    return std::make_shared<WorkerQueue>(label, 1, timers_);
+    return made(std::make_shared<WorkerQueue>(label, 1, timers_));
 }
 
 std::shared_ptr<Queue> ThreadDispatcher::concurrent(const QString& label, Qos)
 {
-    return std::make_shared<WorkerQueue>(label, concurrentWidth, timers_);
+    return made(std::make_shared<WorkerQueue>(label, concurrentWidth, timers_));
 }
 
 Queue& ThreadDispatcher::global(Qos qos)
@@ -38,14 +67,14 @@ Queue& ThreadDispatcher::global(Qos qos)
     std::lock_guard lock(globalsMutex_);
     auto& queue = globals_[qos];
     if (!queue)
-        queue = std::make_shared<WorkerQueue>(QStringLiteral("global.%1").arg(static_cast<int>(qos)), concurrentWidth,
-                                              timers_);
+        queue = made(std::make_shared<WorkerQueue>(QStringLiteral("global.%1").arg(static_cast<int>(qos)),
+                                                   concurrentWidth, timers_));
     return *queue;
 }
 
 std::shared_ptr<RunLoopThread> ThreadDispatcher::thread(const QString& name, Qos)
 {
-    return std::make_shared<WorkerQueue>(name, 1, timers_);
+    return made(std::make_shared<WorkerQueue>(name, 1, timers_));
 }
 
 std::unique_ptr<Semaphore> ThreadDispatcher::semaphore(int initial) { return std::make_unique<BlockingSemaphore>(initial); }

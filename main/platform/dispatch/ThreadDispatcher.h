@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -30,12 +31,24 @@ public:
     Clock& clock() override;
     bool isMainThread() const override;
 
+    // Ends the work on every queue and thread it made: delayed work and work not yet
+    // started is dropped, new work is refused (also by queues made afterwards), and the call
+    // returns once the work that had started has finished and every thread has ended. For
+    // the program's end, before the services that work uses go.
+    void stop();
+
 private:
+    // Keeps a weak hold on every queue made, for stop(); closed at once after it.
+    std::shared_ptr<WorkerQueue> made(std::shared_ptr<WorkerQueue> queue);
+
     std::shared_ptr<TimerHeap> timers_;
     MainQueue main_;
     SystemClock clock_;
     std::mutex globalsMutex_;
     std::map<Qos, std::shared_ptr<WorkerQueue>> globals_;
+    std::mutex madeMutex_;
+    std::vector<std::weak_ptr<WorkerQueue>> made_;
+    bool stopped_ = false;
 };
 
 } // namespace platform

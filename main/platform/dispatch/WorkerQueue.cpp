@@ -20,6 +20,7 @@ struct WorkerQueue::State {
     std::vector<std::thread> threads;
     int idle = 0;
     bool released = false;
+    bool closed = false;
 };
 
 WorkerQueue::WorkerQueue(QString label, int width, std::shared_ptr<TimerHeap> timers)
@@ -31,13 +32,41 @@ WorkerQueue::WorkerQueue(QString label, int width, std::shared_ptr<TimerHeap> ti
 
 WorkerQueue::~WorkerQueue()
 {
-    std::vector<std::thread> threads;
     {
         std::lock_guard lock(state_->mutex);
         state_->released = true;
-        threads.swap(state_->threads);
     }
     state_->available.notify_all();
+    finishThreads();
+}
+
+void WorkerQueue::close()
+{
+    std::deque<Task> dropped;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->closed = true;
+        state_->released = true;
+        dropped.swap(state_->tasks);
+    }
+    state_->available.notify_all();
+    // Let go of outside the lock: a dropped task may hold what another thread waits on.
+    dropped.clear();
+}
+
+void WorkerQueue::stop()
+{
+    close();
+    finishThreads();
+}
+
+void WorkerQueue::finishThreads()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(state_->mutex);
+        threads.swap(state_->threads);
+    }
     for (std::thread& thread : threads)
         CurrentThread::finish(thread);
 }
@@ -48,6 +77,9 @@ void WorkerQueue::async(Task task)
 {
     {
         std::lock_guard lock(state_->mutex);
+        // Refused work is let go of once the lock is released.
+        if (state_->closed)
+            return;
         state_->tasks.push_back(std::move(task));
         // More work waiting than idle threads to take it: add a thread while the width allows.
         if (std::ssize(state_->tasks) > state_->idle && std::ssize(state_->threads) < state_->width) {

@@ -85,9 +85,15 @@ void ChildProcess::stop(double seconds)
     reap();
 }
 
+std::optional<int> ChildProcess::exitStatus() const
+{
+    if (!reaped_ || !WIFEXITED(waitStatus_))
+        return std::nullopt;
+    return WEXITSTATUS(waitStatus_);
+}
+
 void ChildProcess::reap()
 {
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    waitpid(pid_, &waitStatus_, 0);
     reaped_ = true;
 }

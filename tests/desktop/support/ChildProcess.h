@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 
 // A program a desktop test starts and stops again. The destructor stops it.
@@ -22,6 +23,8 @@ public:
     void stop(double seconds = 3.0);
     // True when it ended by itself before the deadline.
     bool waitForExit(double seconds);
+    // The status it exited with; absent while it runs or when a signal ended it (a crash).
+    std::optional<int> exitStatus() const;
 
 private:
     ChildProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
@@ -30,4 +33,5 @@ private:
     pid_t pid_;
     int pidfd_;
     bool reaped_ = false;
+    int waitStatus_ = 0;
 };

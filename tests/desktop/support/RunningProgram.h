@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 class KeyReceiver;
 class VirtualDesktop;
@@ -31,6 +32,10 @@ public:
     QString dataHome() const;
     // Ends it as the session's end would (a polite signal); true when it exited in time.
     bool quit(double seconds);
+    // Waits for it to end by itself; true when it did in time.
+    bool waitForExit(double seconds) { return process_->waitForExit(seconds); }
+    // The status it exited with; absent while it runs or when a signal ended it (a crash).
+    std::optional<int> exitStatus() const { return process_->exitStatus(); }
 
     // Waits until the program's main loop has answered a ping sent to one of its windows,
     // which it does only after the work queued before it, its launch included; false when

@@ -36,6 +36,8 @@ public:
     bool turnAccessibilityOn();
     // The address of the session bus started above; empty when none was.
     const QByteArray& sessionBus() const { return sessionBusAddress_; }
+    // Ends the session bus, as a session's end does.
+    void stopSessionBus() { sessionBus_->stop(); }
     // Starts an X client on this desktop.
     std::unique_ptr<ChildProcess> launch(const QStringList& command);
     // Waits for a managed client that `match` accepts.
