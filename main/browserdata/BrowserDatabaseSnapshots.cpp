@@ -1,5 +1,7 @@
 #include "browserdata/BrowserDatabaseSnapshots.h"
 
+#include "browserdata/PrivateFiles.h"
+
 #include "platform/folders/Folders.h"
 #include "windows/Log.h"
 
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QHash>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -20,8 +21,6 @@ namespace {
 const QString copyFailedLine = QStringLiteral("snapshot copy failed");
 const QString databaseName = QStringLiteral("db");
 const QString logSuffix = QStringLiteral("-wal");
-constexpr mode_t folderMode = 0700;
-constexpr mode_t fileMode = 0600;
 
 struct Copy {
     QString path;
@@ -37,18 +36,6 @@ platform::Seconds now()
     return platform::Dispatcher::shared().clock().monotonic();
 }
 
-// A folder only this user can enter: made here or before, but never a link, nor
-// anyone else's, nor open to others.
-bool makePrivateFolder(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (mkdir(name.constData(), folderMode) != 0 && errno != EEXIST)
-        return false;
-    struct stat status {};
-    return lstat(name.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid()
-        && (status.st_mode & 07777) == folderMode;
-}
-
 // Copies a file into a new file of its own, readable by this user only; a file larger
 // than the cap, or one that grows past it while copied, is not copied.
 bool copyFile(const QString& from, const QString& to)
@@ -59,7 +46,7 @@ bool copyFile(const QString& from, const QString& to)
     struct stat status {};
     bool copied = fstat(source, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= sizeCap;
     const int target =
-        copied ? open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileMode)
+        copied ? open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PrivateFiles::fileMode)
                : -1;
     copied = copied && target >= 0;
     int64_t total = 0;
@@ -122,7 +109,7 @@ std::optional<QString> copy(const QString& path)
     const QString root = folder();
     const QString sub = root + QLatin1Char('/') + copyName(path);
     const QString database = sub + QLatin1Char('/') + databaseName;
-    const bool made = makePrivateFolder(root) && (QDir(sub).removeRecursively(), makePrivateFolder(sub))
+    const bool made = PrivateFiles::makeFolder(root) && (QDir(sub).removeRecursively(), PrivateFiles::makeFolder(sub))
         && copyFile(path, database);
     if (!made) {
         Log::debug(Log::Category::favicon, copyFailedLine);

@@ -27,6 +27,13 @@ public:
         QString url;
         friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
     };
+    // A page's address found in a browser's history, with the profile folder whose
+    // database held it.
+    struct HistoryPage {
+        QString url;
+        std::optional<QString> profile;
+        friend bool operator==(const HistoryPage&, const HistoryPage&) = default;
+    };
 
     // A tab strip's tabs for tile footers, its named groups, and one target per group
     // header and tab, all in strip order; a group's target comes before its tabs'.
@@ -40,6 +47,18 @@ public:
     using ValueReader = std::function<std::optional<platform::AXValue>(const platform::Element&, const QString& attribute)>;
 
     static constexpr platform::Seconds defaultRefreshDelay = 0.25;
+    static constexpr int recentHistoryLimit = 15;
+    // Whether icons missing from the browsers' data are fetched from the sites.
+    static inline const QString autoFetchIconsKey = QStringLiteral("PavrelleAutoFetchIcons");
+    // Icon bytes taken at most, and the largest side of an icon image.
+    static constexpr qsizetype faviconByteLimit = 262144;
+    static constexpr int faviconPixelSize = 128;
+    // An icon that declares more pixels than this is never decoded.
+    static constexpr qint64 faviconDecodePixelLimit = qint64(2048) * 2048;
+    // Pages with exactly a title, also behind a "(3) " counter, latest first.
+    static const QString exactTitleSQL;
+    // Pages whose title matches a LIKE pattern with backslash escapes, latest first.
+    static const QString titlePatternSQL;
 
     virtual ~BrowserInfoProvider() = default;
 
@@ -57,6 +76,28 @@ public:
                                           const ValueReader& value = standardValue);
     // The strip's targets, read with the standard readers and fresh tokens.
     static std::optional<QList<BrowserNavigationTarget>> stripTargets(const platform::Element& window);
+    // The profile folders of a browser's data folder, "Default" first; the granted folder
+    // alone when it is itself a profile.
+    static QStringList profiles(const QString& folder);
+    // The browser's most recently visited web pages over all its profiles, newest first,
+    // each address once.
+    static QList<HistoryEntry> recentHistory(const QString& folder);
+    // The latest address of a page with this title, from the first profile that has one.
+    static std::optional<QString> historyURL(const QString& title, const QString& folder);
+    // The latest page that the query finds, when every page it finds is on one host.
+    static std::optional<HistoryPage> sameSitePage(const QString& sql, const QString& argument,
+                                                   const QStringList& profiles, const QString& folder);
+    // The page with this title, else with this title's numbers changed, when on one host.
+    static std::optional<HistoryPage> unambiguousHistoryPage(const QString& title, const QStringList& profiles,
+                                                             const QString& folder);
+    // The icon that a browser stored for the page, else for another page of its origin,
+    // from the given profile, else the given profiles, else all of the browser's.
+    static std::optional<QImage> lookup(const QString& address, const QString& folder,
+                                        const std::optional<QString>& profile = std::nullopt,
+                                        const std::optional<QStringList>& profiles = std::nullopt);
+    // Icon bytes as a small image; absent for too many bytes, a type that is not an icon's,
+    // or a picture that declares itself too large to decode.
+    static std::optional<QImage> faviconImage(const QByteArray& bytes);
     static QList<platform::Element> standardChildren(const platform::Element& element);
     static std::optional<QString> standardString(const platform::Element& element, const QString& attribute);
     static std::optional<platform::AXValue> standardValue(const platform::Element& element, const QString& attribute);

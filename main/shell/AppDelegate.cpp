@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "browserdata/BrowserDataAccess.h"
 #include "browserdata/BrowserDatabaseSnapshots.h"
 
 #include "shell/Diagnostics.h"
@@ -64,6 +65,11 @@ void AppDelegate::applicationDidFinishLaunching()
     createStatusItem();
     updateStatusIcon();
     updates();
+    // A newly granted data folder is read at once: every browser window's icons anew.
+    BrowserDataAccess::shared().onChange = [self = QPointer<AppDelegate>(this)] {
+        if (self)
+            self->controller_.refreshBrowserIcons(true);
+    };
     observeAccessibilityBroadcast();
 
     const bool onboardingWanted = !settings.boolValue(setupCompletedKey).value_or(false)

@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "browserdata/BrowserInfoProvider.h"
 #include "windows/L10n.h"
 #include "windows/Log.h"
 
@@ -8,7 +9,6 @@
 using platform::MenuItem;
 
 namespace {
-const QString autoFetchIconsKey = QStringLiteral("PavrelleAutoFetchIcons");
 const QString autoFetchNotice = QStringLiteral("automatic icon fetch %1");
 } // namespace
 
@@ -28,7 +28,7 @@ MenuItem AppDelegate::siteIconsMenu()
         if (self)
             self->toggleAutoFetchIcons();
     };
-    autoFetch.state = platform::Settings::shared().boolValue(autoFetchIconsKey).value_or(false) ? MenuItem::State::on
+    autoFetch.state = platform::Settings::shared().boolValue(BrowserInfoProvider::autoFetchIconsKey).value_or(false) ? MenuItem::State::on
                                                                                                  : MenuItem::State::off;
     MenuItem menu;
     menu.title = L10n::text(QStringLiteral("サイトアイコン"));
@@ -39,8 +39,8 @@ MenuItem AppDelegate::siteIconsMenu()
 void AppDelegate::toggleAutoFetchIcons()
 {
     platform::Settings& settings = platform::Settings::shared();
-    const bool on = !settings.boolValue(autoFetchIconsKey).value_or(false);
-    settings.setBool(autoFetchIconsKey, on);
+    const bool on = !settings.boolValue(BrowserInfoProvider::autoFetchIconsKey).value_or(false);
+    settings.setBool(BrowserInfoProvider::autoFetchIconsKey, on);
     Log::notice(Log::Category::favicon, autoFetchNotice.arg(on ? QStringLiteral("on") : QStringLiteral("off")));
     if (on)
         controller_.refreshBrowserIcons(false);

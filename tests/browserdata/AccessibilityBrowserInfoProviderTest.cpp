@@ -1,5 +1,8 @@
 #include "browserdata/AccessibilityBrowserInfoProvider.h"
 
+#include "browserdata/BrowserDatabaseSnapshots.h"
+#include "browserdata/FixtureProfile.h"
+
 #include "support/SimDesktopTest.h"
 #include "support/SimTabStrip.h"
 #include "windows/AX.h"
@@ -26,6 +29,9 @@ protected:
             navigations.append({window, snapshot});
         };
         provider->onTabs = [this](uint32_t window, QList<BrowserTab> tabs) { tabLists.append({window, tabs}); };
+        provider->onHistory = [this](pid_t pid, QList<BrowserInfoProvider::HistoryEntry> entries) {
+            histories.append({pid, entries});
+        };
     }
     ~AccessibilityBrowserInfoProviderTest() override
     {
@@ -54,6 +60,7 @@ protected:
     std::unique_ptr<AccessibilityBrowserInfoProvider> provider;
     QList<std::pair<uint32_t, std::optional<BrowserNavigationSnapshot>>> navigations;
     QList<std::pair<uint32_t, QList<BrowserTab>>> tabLists;
+    QList<std::pair<pid_t, QList<BrowserInfoProvider::HistoryEntry>>> histories;
 };
 
 } // namespace
@@ -162,7 +169,7 @@ TEST_F(AccessibilityBrowserInfoProviderTest, OnlySupportedBrowsersRealWindowsAre
     advance(1);
     EXPECT_TRUE(navigations.isEmpty());
     provider->refresh(row(strip, "com.vivaldi.Vivaldi"), 0);
-    advance(1);
+    advance(0.5);
     EXPECT_EQ(navigations.size(), 1) << "Vivaldi's windows are scanned";
 }
 
@@ -177,7 +184,7 @@ TEST_F(AccessibilityBrowserInfoProviderTest, ABrowserWithItsAccessibilityOffIsTo
     item.element = bare;
     for (int index = 0; index < 3; ++index) {
         provider->refresh(item, 0);
-        advance(1);
+        advance(0.5);
     }
     ASSERT_EQ(navigations.size(), 3);
     EXPECT_FALSE(navigations[0].second) << "the window switches as a window";
@@ -206,8 +213,111 @@ TEST_F(AccessibilityBrowserInfoProviderTest, ABrowserWithItsAccessibilityOffIsTo
     desktop().setHung(46, true);
     for (const WindowItem& window : {withContent, otherToolkit, busy}) {
         provider->refresh(window, 0);
-        advance(1);
+        advance(0.5);
+        provider->forget(window.id);
     }
-    EXPECT_EQ(navigations.size(), 6);
+    QSet<uint32_t> scanned;
+    for (const auto& navigation : navigations)
+        scanned.insert(navigation.first);
+    EXPECT_EQ(scanned, QSet<uint32_t>({8, 12, 13, 14}));
     EXPECT_TRUE(log().messages("browser").filter("accessibility off").isEmpty());
+}
+
+TEST_F(AccessibilityBrowserInfoProviderTest, ABrowsersHistoryIsReadOnceInHalfAMinuteAndSentToEachOfItsProcesses)
+{
+    BrowserDatabase::Snapshots::removeAll();
+    const QString profile = FixtureProfile::copyInto(folders().configuration + "/chromium/Default");
+    SimTabStrip strip(desktop(), browserPid, 7);
+    strip.addTab({"Fixture page 1 — テスト 1", true});
+    launch(41, chromium);
+    SimTabStrip other(desktop(), 41, 8);
+    other.addTab({"Another window"});
+
+    provider->refresh(row(strip));
+    advance(0.5);
+    provider->forget(7);
+    ASSERT_EQ(histories.size(), 1);
+    EXPECT_EQ(histories[0].first, browserPid);
+    ASSERT_EQ(histories[0].second.size(), 5);
+    EXPECT_EQ(histories[0].second[0].title, "Fixture page 2 — テスト 2");
+    EXPECT_EQ(histories[0].second[0].url, "http://127.0.0.1:8765/page2.html");
+
+    // Read once: what the browser writes in the next half minute is not read.
+    FixtureProfile::execute(profile + "/History", "DELETE FROM urls");
+    WindowItem second = row(other);
+    second.pid = 41;
+    advance(10);
+    provider->refresh(second);
+    advance(0.5);
+    ASSERT_EQ(histories.size(), 2);
+    EXPECT_EQ(histories[1].first, 41);
+    EXPECT_EQ(histories[1].second, histories[0].second);
+    provider->forget(8);
+
+    advance(AccessibilityBrowserInfoProvider::historyMaxAge - 10);
+    provider->refresh(second);
+    advance(0.5);
+    ASSERT_EQ(histories.size(), 3);
+    EXPECT_TRUE(histories[2].second.isEmpty()) << "read again, and an empty history is sent too";
+    BrowserDatabase::Snapshots::removeAll();
+}
+
+TEST_F(AccessibilityBrowserInfoProviderTest, EachTabGetsTheIconItsBrowserStoredForItsPageAndNeverAnotherPagesIcon)
+{
+    BrowserDatabase::Snapshots::removeAll();
+    FixtureProfile::copyInto(folders().configuration + "/chromium/Default");
+    QList<std::pair<QString, std::optional<QImage>>> tabIcons;
+    provider->onTargetIcon = [&](uint32_t, pid_t pid, QString token, std::optional<QImage> icon) {
+        EXPECT_EQ(pid, browserPid);
+        tabIcons.append({token, icon});
+    };
+    QList<std::optional<QImage>> windowIcons;
+    provider->onUpdate = [&](uint32_t, std::optional<QImage> icon) { windowIcons.append(icon); };
+    const auto colour = [](const std::optional<QImage>& icon) {
+        return icon ? QColor(icon->pixel(icon->width() / 2, icon->height() / 2)) : QColor();
+    };
+    const QColor blue(0x33, 0x66, 0xcc);
+
+    SimTabStrip strip(desktop(), browserPid, 7);
+    strip.addTab({"Fixture page 1 — テスト 1"});
+    strip.addTab({"Never visited"});
+    const Element plain = strip.addTab({"Plain page (3)"});
+    strip.select(plain);
+    provider->refresh(row(strip));
+    advance(0.5);
+    ASSERT_FALSE(navigations.isEmpty());
+    const QList<BrowserNavigationTarget> targets = navigations[0].second->targets;
+    const QString page1 = targets[0].token, unknown = targets[1].token, plainPage = targets[2].token;
+    ASSERT_GE(tabIcons.size(), 3);
+    EXPECT_EQ(tabIcons[0].first, plainPage) << "the active tab first";
+    EXPECT_EQ(colour(tabIcons[0].second).red(), 255) << "its own red icon";
+    EXPECT_EQ(tabIcons[1].first, page1);
+    EXPECT_EQ(colour(tabIcons[1].second), blue);
+    EXPECT_EQ(tabIcons[2].first, unknown);
+    EXPECT_FALSE(tabIcons[2].second);
+    ASSERT_FALSE(windowIcons.isEmpty());
+    EXPECT_EQ(colour(windowIcons.back()).red(), 255) << "the window's icon is its active tab's";
+
+    // A tab whose page is nowhere is tried again, four times in all.
+    advance(13);
+    EXPECT_EQ(std::count_if(tabIcons.cbegin(), tabIcons.cend(), [&](const auto& icon) { return icon.first == unknown; }), 4);
+    EXPECT_EQ(std::count_if(tabIcons.cbegin(), tabIcons.cend(), [&](const auto& icon) { return icon.first == page1; }), 1)
+        << "a found icon is not looked up again in the same request";
+
+    // The tab went to another page: its old icon is taken back before the new one comes.
+    tabIcons.clear();
+    desktop().setAttribute(plain, "AXDescription", QStringLiteral("Fixture page 2 — テスト 2"));
+    provider->refresh(row(strip));
+    advance(0.5);
+    QList<std::optional<QImage>> plainIcons;
+    for (const auto& [token, icon] : tabIcons) {
+        if (token == plainPage)
+            plainIcons.append(icon);
+    }
+    ASSERT_EQ(plainIcons.size(), 2);
+    EXPECT_FALSE(plainIcons[0]);
+    EXPECT_EQ(colour(plainIcons[1]), blue);
+    EXPECT_EQ(colour(windowIcons.back()), blue);
+    provider->forget(7);
+    BrowserDatabase::Snapshots::removeAll();
 }

@@ -1,0 +1,114 @@
+#include "browserdata/BrowserInfoProvider.h"
+#include "browserdata/SiteIconDownload.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SiteIconDownload::Session;
+
+constexpr int serverStartMilliseconds = 30000;
+constexpr qint64 givenUpWithin = 12000;
+
+// The test's HTTPS server, with a certificate authority of its own that only the test trusts.
+class SiteIconFetchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.setProgram(QStringLiteral("python3"));
+        server.setArguments({QStringLiteral(PAVRELLE_ICON_SERVER), folder.path()});
+        server.start();
+        ASSERT_TRUE(server.waitForStarted());
+        ASSERT_TRUE(server.waitForReadyRead(serverStartMilliseconds)) << server.readAllStandardError().toStdString();
+        port = server.readLine().trimmed().toInt();
+        ASSERT_GT(port, 0);
+        for (const QString site : {"found", "declared", "other", "redirect", "plaintype", "exact", "oversize",
+                                   "unannounced", "bomb", "longpage", "slow", "trickle"})
+            session.connectTo.append(QStringLiteral("%1.pavrelle-test.com:443:127.0.0.1:%2").arg(site).arg(port));
+        session.certificateAuthorities = folder.path() + "/ca.pem";
+    }
+    void TearDown() override
+    {
+        server.closeWriteChannel();
+        if (!server.waitForFinished(5000))
+            server.kill();
+        server.waitForFinished();
+    }
+
+    static QUrl endpoint(const QString& site) { return QUrl("https://" + site + ".pavrelle-test.com/favicon.ico"); }
+    // The requests the server has seen, as "site path cookie=...".
+    QStringList requests()
+    {
+        server.write("?\n");
+        server.waitForReadyRead(5000);
+        return QString::fromUtf8(server.readLine().trimmed()).split('|', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir folder;
+    QProcess server;
+    int port = 0;
+    Session session;
+};
+
+} // namespace
+
+TEST_F(SiteIconFetchTest, TheSitesFaviconIsFetchedOverHttpsFromAnAuthorityTheSessionTrusts)
+{
+    const std::optional<QByteArray> icon = SiteIconDownload::downloadFavicon(endpoint("found"), session);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(BrowserInfoProvider::faviconImage(*icon)->size(), QSize(16, 16));
+    EXPECT_EQ(requests(), QStringList({"found /favicon.ico cookie="}));
+
+    Session untrusting = session;
+    untrusting.certificateAuthorities.clear();
+    EXPECT_FALSE(SiteIconDownload::downloadFavicon(endpoint("found"), untrusting)) << "a certificate nobody vouches for";
+}
+
+TEST_F(SiteIconFetchTest, WithoutAFaviconThePagesFirstTwoUsableDeclaredIconsAreTriedAndNoCookieIsSent)
+{
+    const std::optional<QByteArray> icon = SiteIconDownload::downloadFavicon(endpoint("declared"), session);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(BrowserInfoProvider::faviconImage(*icon)->pixel(8, 8), qRgb(0, 255, 0)) << "the touch icon";
+    EXPECT_EQ(requests(), QStringList({"declared /favicon.ico cookie=", "declared / cookie=",
+                                       "declared /missing.png cookie=", "declared /touch.png cookie="}))
+        << "the other host's icon and the commented one are never asked for, and the page's cookie is never sent back";
+}
+
+TEST_F(SiteIconFetchTest, RedirectsAreAnswersNeverFollowed)
+{
+    EXPECT_FALSE(SiteIconDownload::downloadFavicon(endpoint("redirect"), session));
+    EXPECT_EQ(requests(), QStringList({"redirect /favicon.ico cookie=", "redirect / cookie="}));
+    EXPECT_FALSE(SiteIconDownload::download(QUrl("http://found.pavrelle-test.com/favicon.ico"), session, false))
+        << "plain http is never spoken";
+}
+
+TEST_F(SiteIconFetchTest, BodiesAreBoundedAndOnlyIconsThatDecodeSafelyAreTaken)
+{
+    EXPECT_EQ(SiteIconDownload::download(endpoint("exact"), session, false)->size(), BrowserInfoProvider::faviconByteLimit);
+    EXPECT_FALSE(SiteIconDownload::download(endpoint("oversize"), session, false)) << "announced too long";
+    EXPECT_FALSE(SiteIconDownload::download(endpoint("unannounced"), session, false)) << "found too long while read";
+    EXPECT_FALSE(SiteIconDownload::downloadFavicon(endpoint("bomb"), session)) << "an image bomb";
+    const std::optional<QByteArray> page =
+        SiteIconDownload::download(QUrl("https://longpage.pavrelle-test.com/"), session, true);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->size(), SiteIconDownload::pageByteLimit) << "a long page is cut";
+    EXPECT_FALSE(SiteIconDownload::download(QUrl("https://plaintype.pavrelle-test.com/"), session, true))
+        << "a page that is not HTML";
+}
+
+TEST_F(SiteIconFetchTest, ASilentOrSlowServerIsGivenUpAtItsTimeLimits)
+{
+    for (const auto& [site, limit] : {std::pair{"slow", SiteIconDownload::requestTimeoutSeconds},
+                                      std::pair{"trickle", SiteIconDownload::resourceTimeoutSeconds}}) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(SiteIconDownload::download(endpoint(site), session, false)) << site;
+        // The server would keep the transfer going for 17 seconds or more.
+        EXPECT_GE(timer.elapsed(), (limit - 1) * 1000) << site;
+        EXPECT_LT(timer.elapsed(), givenUpWithin) << site;
+    }
+}
