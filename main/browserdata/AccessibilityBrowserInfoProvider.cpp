@@ -16,7 +16,6 @@ const QString childrenAttribute = QStringLiteral("AXChildren");
 // Names the browser by its bundle identifier and process, then the flag that turns its tree on.
 const QString accessibilityOffFormat =
     QStringLiteral("%1 pid %2 has its accessibility off, so its windows switch without their tabs; start it with %3");
-const QString forceAccessibilityFlag = QStringLiteral("--force-renderer-accessibility");
 const QString autoFetchFailedLine = QStringLiteral("automatic icon fetch failed");
 const QString unresolvedWindowIconFormat = QStringLiteral("window icon unresolved after %1 retries (%2)");
 // What the window icon stands for: the pinned first tab, or the active page.
@@ -47,7 +46,7 @@ void AccessibilityBrowserInfoProvider::refresh(const WindowItem& row, platform::
     const int64_t token = ++nextGeneration_;
     deliveryGeneration_.insert(row.id, token);
     const Request request{row.id, row.element, *row.bundleID, SupportedBrowsers::browsers().value(*row.bundleID),
-                          row.pid, row.title, token};
+                          row.pid, row.appName, row.title, token};
     queue_->async([context = Context{queue_, state_, self_}, request, delay] {
         context.state->generation.insert(request.window, request.token);
         // A request followed within its delay by another for the window never scans.
@@ -105,7 +104,7 @@ void AccessibilityBrowserInfoProvider::resolve(const Context& context, const Req
         snapshot = BrowserNavigationSnapshot{request.pid, request.title, targets};
         state.navigationByWindow.insert(request.window, *snapshot);
     } else {
-        noteAccessibilityOff(state, request);
+        noteAccessibilityOff(context, request);
     }
     const uint32_t window = request.window;
     deliver(context.provider, window, request.token, [window, snapshot](AccessibilityBrowserInfoProvider& self) {
@@ -261,8 +260,9 @@ void AccessibilityBrowserInfoProvider::retryOrGiveUp(const Context& context, con
     });
 }
 
-void AccessibilityBrowserInfoProvider::noteAccessibilityOff(QueueState& state, const Request& request)
+void AccessibilityBrowserInfoProvider::noteAccessibilityOff(const Context& context, const Request& request)
 {
+    QueueState& state = *context.state;
     // A browser builds its tree only when asked to at its start: then its windows have no
     // children at all, which is not a window without tabs.
     if (state.accessibilityOff.contains(request.pid) || !AX::elements(request.element, childrenAttribute).isEmpty()
@@ -271,6 +271,11 @@ void AccessibilityBrowserInfoProvider::noteAccessibilityOff(QueueState& state, c
     state.accessibilityOff.insert(request.pid);
     Log::notice(Log::Category::browser,
                 accessibilityOffFormat.arg(request.bundleID).arg(request.pid).arg(forceAccessibilityFlag));
+    const QString appName = request.appName.isEmpty() ? request.bundleID : request.appName;
+    post(context.provider, [pid = request.pid, appName](AccessibilityBrowserInfoProvider& self) {
+        if (self.onAccessibilityOff)
+            self.onAccessibilityOff(pid, appName);
+    });
 }
 
 void AccessibilityBrowserInfoProvider::fetchRecentHistory(const Context& context, const Request& request)

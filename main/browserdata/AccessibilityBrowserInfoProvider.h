@@ -27,6 +27,8 @@ public:
     static constexpr platform::Seconds targetIconBatchInterval = 0.02;
     // Icons from the icon databases kept by address before the cache is emptied.
     static constexpr int imageByURLLimit = 300;
+    // The command-line flag that makes a Chromium-family browser build its accessibility tree.
+    static inline const QString forceAccessibilityFlag = QStringLiteral("--force-renderer-accessibility");
 
     explicit AccessibilityBrowserInfoProvider(SiteIconDownload::Session autoFetchSession = {});
     ~AccessibilityBrowserInfoProvider() override;
@@ -76,6 +78,7 @@ private:
         QString bundleID;
         QString folder;
         pid_t pid = 0;
+        QString appName;
         QString title;
         int64_t token = 0;
     };
@@ -118,7 +121,7 @@ private:
                                const BrowserNavigationTarget& tab, int attempt);
     static void deliverTargetIcon(const Context& context, const Request& request, const QString& token,
                                   const std::optional<QImage>& icon);
-    static void noteAccessibilityOff(QueueState& state, const Request& request);
+    static void noteAccessibilityOff(const Context& context, const Request& request);
     // Sends the browser's recent pages, read at most once per folder in a while.
     static void fetchRecentHistory(const Context& context, const Request& request);
     // Runs the delivery on the main thread while the provider lives.

@@ -115,6 +115,8 @@ public:
     std::function<void(uint32_t window, QList<BrowserTab> tabs)> onTabs;
     std::function<void(uint32_t window, std::optional<BrowserNavigationSnapshot> snapshot)> onNavigation;
     std::function<void(pid_t pid, QList<HistoryEntry> entries)> onHistory;
+    // A browser process runs with its accessibility tree off, so its windows show no tabs.
+    std::function<void(pid_t pid, QString appName)> onAccessibilityOff;
 
 protected:
     // The web address of the page a browser window shows, found near the top of its tree.

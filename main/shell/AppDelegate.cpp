@@ -50,6 +50,23 @@ AppDelegate::Services AppDelegate::Services::shared()
 AppDelegate::AppDelegate(std::unique_ptr<BrowserInfoProvider> browser, Services services)
     : controller_(platform::Settings::shared(), std::move(browser)), services_(services)
 {
+    controller_.browser().onAccessibilityOff = [this](pid_t pid, const QString& appName) {
+        noteBrowserWithoutAccessibility(pid, appName);
+    };
+}
+
+void AppDelegate::noteBrowserWithoutAccessibility(pid_t pid, const QString& appName)
+{
+    browsersWithoutAccessibility_.insert(pid, appName);
+    if (setup_)
+        setup_->refreshStatus();
+}
+
+QStringList AppDelegate::browsersWithoutAccessibility() const
+{
+    QStringList names = browsersWithoutAccessibility_.values();
+    names.removeDuplicates();
+    return names;
 }
 
 bool AppDelegate::isTrusted() { return platform::Accessibility::shared().isTrusted(false); }
@@ -153,8 +170,11 @@ void AppDelegate::observeWorkspace()
             break;
         case Kind::terminated:
             store.appTerminated(application.pid);
-            if (self)
+            if (self) {
                 self->controller_.icons().remove(application.pid);
+                if (self->browsersWithoutAccessibility_.remove(application.pid) && self->setup_)
+                    self->setup_->refreshStatus();
+            }
             break;
         case Kind::activated:
             if (application.regular)

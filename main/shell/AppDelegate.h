@@ -8,6 +8,7 @@
 #include "switcher/HotkeyTap.h"
 #include "switcher/controller/SwitcherController.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -107,6 +108,8 @@ private:
     void observeAccessibilityBroadcast();
     void showOnboardingSoon();
     static bool isTrusted();
+    void noteBrowserWithoutAccessibility(pid_t pid, const QString& appName);
+    QStringList browsersWithoutAccessibility() const;
 
     SwitcherController controller_;
     Services services_;
@@ -114,4 +117,6 @@ private:
     bool tapFailed_ = false;
     std::unique_ptr<SetupWindow> setup_;
     std::unique_ptr<PavrelleUpdates> updates_;
+    // Running browser processes with their accessibility tree off, by process.
+    QMap<pid_t, QString> browsersWithoutAccessibility_;
 };

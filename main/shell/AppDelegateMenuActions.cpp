@@ -168,6 +168,7 @@ void AppDelegate::configureSetup()
         if (self)
             platform::Settings::shared().setBool(setupDeferredKey, true);
     };
+    window.browsersWithoutAccessibility = [self] { return self ? self->browsersWithoutAccessibility() : QStringList(); };
     window.onFinish = [self] {
         if (!self)
             return;

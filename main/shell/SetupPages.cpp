@@ -1,5 +1,6 @@
 #include "shell/SetupWindow.h"
 
+#include "browserdata/AccessibilityBrowserInfoProvider.h"
 #include "presentation/GlassTheme.h"
 #include "platform/accessibility/Accessibility.h"
 #include "switcher/HotkeyTap.h"
@@ -27,6 +28,8 @@ constexpr int keyColumnWidth = 132;
 constexpr int keyRowHeight = 34;
 // The key shown when no shortcut is switched on.
 const QString defaultSwitcherKey = QStringLiteral("⌘ Tab");
+const QString browserAccessibilityOffNote = QStringLiteral(
+    "%1$@はアクセシビリティがオフで起動しているため、タブを一覧に出せません。%2$@ を付けて起動し直してください（Debianでは /etc/chromium.d/ に置いたファイルで付けられます）。");
 // Ready: the system's green.
 const QColor readyColour(52, 199, 89);
 
@@ -118,6 +121,13 @@ QWidget* SetupWindow::permissionPage()
     };
     if (isTrusted && !ready)
         sections.append(button(L10n::text(QStringLiteral("Pavrelleを再起動")), &SetupWindow::restart));
+    // The desktop's switch is not enough for a Chromium-family browser started without its flag.
+    if (browsersWithoutAccessibility) {
+        for (const QString& browser : browsersWithoutAccessibility())
+            sections.append(textLabel(L10n::text(browserAccessibilityOffNote, browser,
+                                                 AccessibilityBrowserInfoProvider::forceAccessibilityFlag),
+                                      13, Tone::label));
+    }
     sections.append(localized(QStringLiteral("この権限でウィンドウとタブの情報を読み取り、選択した対象を前面に出します。ショートカット入力は切り替え操作の判定に使い、入力内容を記録しません。"),
                               12, Tone::secondary));
     return page(sections, 20);

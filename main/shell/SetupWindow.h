@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -39,6 +40,8 @@ public:
     std::function<void()> onFinish;
     std::function<void()> onSeen;
     std::function<void()> onDefer;
+    // The names of the browsers running with their accessibility tree off, each once.
+    std::function<QStringList()> browsersWithoutAccessibility;
 
     // What the window's controls do.
     void back();

@@ -1,5 +1,7 @@
 #include "ShellTest.h"
 
+#include "browserdata/AccessibilityBrowserInfoProvider.h"
+
 #include "windows/L10n.h"
 
 #include <QComboBox>
@@ -168,4 +170,31 @@ TEST_F(SetupWindowTest, PicturesOfBothPagesInJapaneseAndEnglish)
         savePicture(QStringLiteral("onboarding-keys-%1.png").arg(language));
         window().closeWindow();
     }
+}
+
+TEST_F(SetupWindowTest, ABrowserRunningWithItsAccessibilityOffIsNamedWithItsFlagUntilItQuits)
+{
+    constexpr pid_t browserPid = 40;
+    launch(browserPid, "org.chromium.Chromium");
+    desktop().setAttribute(desktop().applicationElement(browserPid), AccessibilityBrowserInfoProvider::toolkitNameAttribute,
+                           AccessibilityBrowserInfoProvider::chromiumToolkit);
+    desktop().openWindow(browserPid, 10, {.title = "New Tab - Chromium"});
+    launchDelegate();
+    settle();
+    delegate().showSetup();
+    advance(1);
+    const auto notes = [this] {
+        return labels().filter(AccessibilityBrowserInfoProvider::forceAccessibilityFlag);
+    };
+    ASSERT_EQ(notes().size(), 1) << "the open window learns of the browser as it is found";
+    EXPECT_TRUE(notes().first().startsWith(QStringLiteral("Chromium"))) << "named as the application is";
+
+    // A second window of the same browser adds no second note.
+    desktop().openWindow(browserPid, 11, {.title = "Other - Chromium"});
+    advance(1);
+    EXPECT_EQ(notes().size(), 1);
+
+    desktop().quit(browserPid);
+    advance(1);
+    EXPECT_TRUE(notes().isEmpty()) << "a browser that quit is no longer named";
 }
