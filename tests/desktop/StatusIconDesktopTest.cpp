@@ -1,6 +1,11 @@
+#include "desktop/support/Deadline.h"
 #include "desktop/support/DesktopTest.h"
+#include "desktop/support/KeyReceiver.h"
 #include "desktop/support/RunningProgram.h"
+#include "desktopdriver/FloatingWindows.h"
 #include "desktopdriver/VirtualKeys.h"
+
+#include <QFile>
 
 #include <xcb/xcb.h>
 
@@ -58,6 +63,53 @@ protected:
         return strongest;
     }
 
+    // Clicks the icon until one of the program's pop-ups, its menu, shows; false when none did.
+    bool openMenu(xcb_window_t icon, const RunningProgram& program)
+    {
+        FloatingWindows popups(desktop().x(), program.pid());
+        const Deadline deadline(VirtualDesktop::kWait);
+        // A click that comes before the icon takes the pointer is lost; it is made again.
+        while (!deadline.passed()) {
+            desktop().click(icon, kRightButton);
+            if (desktop().waitUntil([&] { return !popups.shown().isEmpty(); }, kClickRetry))
+                return waitForKeyboardTaken(deadline);
+
+        }
+        return false;
+    }
+    // A menu takes the keyboard a moment after it shows; keys typed before that go elsewhere.
+    // No event tells the test, so it tries to take the keyboard itself until it cannot.
+    bool waitForKeyboardTaken(const Deadline& deadline)
+    {
+        xcb_connection_t* c = desktop().x().xcb();
+        while (!deadline.passed()) {
+            auto* grab = xcb_grab_keyboard_reply(
+                c, xcb_grab_keyboard(c, 0, desktop().x().root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                nullptr);
+            const bool taken = grab && grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+            std::free(grab);
+            if (taken)
+                return true;
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            desktop().x().flush();
+            desktop().waitUntil([] { return false; }, kGrabRetry);
+        }
+        return false;
+    }
+    // Chooses the menu's entry `fromTheEnd` places above its end, with the keys a person uses.
+    void chooseFromTheEnd(int fromTheEnd)
+    {
+        for (int step = 0; step < fromTheEnd; ++step) {
+            desktop().press(x(kUp));
+            desktop().release(x(kUp));
+        }
+        desktop().press(x(kReturn));
+        desktop().release(x(kReturn));
+    }
+
+    static constexpr uint8_t kRightButton = 3;
+    static constexpr double kClickRetry = 3.0;
+    static constexpr double kGrabRetry = 0.05;
     std::unique_ptr<ChildProcess> tray_;
 
 private:
@@ -122,4 +174,37 @@ TEST_F(StatusIconDesktopTest, TheMarkSitsInTheTrayAndIsDimmedWhileAnotherProgram
     int dimmed = -1;
     EXPECT_TRUE(desktop().waitUntil([&] { return (dimmed = contrast(icon)) > 0 && dimmed < shown * 6 / 10; }))
         << "the mark is dimmed while the taps failed: contrast " << dimmed << " against " << shown;
+}
+
+TEST_F(StatusIconDesktopTest, TheTrayMenusLoginItemAndRestartWorkAndTheRestartLeavesOneProgramHoldingTheKeys)
+{
+    ASSERT_TRUE(startTray()) << "trayer did not start";
+    auto program = RunningProgram::start(desktop());
+    ASSERT_TRUE(program) << "pavrelle did not start";
+    const xcb_window_t icon = embeddedIcon(program->pid());
+    ASSERT_NE(icon, XCB_WINDOW_NONE) << "the program's icon is embedded in the tray";
+    ASSERT_TRUE(program->waitUntilIdle(desktop()));
+
+    // The menu ends with the login item, a separator, restart and quit.
+    constexpr int loginItem = 3, restart = 2;
+    const QString autostart = program->configHome() + QStringLiteral("/autostart/pavrelle.desktop");
+    ASSERT_TRUE(openMenu(icon, *program)) << "a click on the icon opens the menu";
+    chooseFromTheEnd(loginItem);
+    EXPECT_TRUE(desktop().waitUntil([&] { return QFile::exists(autostart); })) << "the login item writes the autostart entry";
+    // The menu is built anew at each opening, so the same entry now switches it off.
+    ASSERT_TRUE(openMenu(icon, *program));
+    chooseFromTheEnd(loginItem);
+    EXPECT_TRUE(desktop().waitUntil([&] { return !QFile::exists(autostart); })) << "and removes it again";
+
+    // Restarting leaves exactly one program, the new one, and it holds the keys.
+    const pid_t first = program->pid();
+    ASSERT_TRUE(openMenu(icon, *program));
+    chooseFromTheEnd(restart);
+    ASSERT_TRUE(program->followRelaunch(VirtualDesktop::kWait)) << "the first process ends with 0 once its successor runs";
+    EXPECT_NE(program->pid(), first);
+    EXPECT_EQ(program->processesOfItsHome(), QList<pid_t>{program->pid()}) << "one program runs";
+    const auto front = KeyReceiver::create(desktop());
+    ASSERT_TRUE(front);
+    EXPECT_TRUE(program->openSwitcher(desktop(), *front)) << "the new program takes Super+Tab";
+    desktop().release(x(kCommand));
 }

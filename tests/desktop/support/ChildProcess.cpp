@@ -51,6 +51,14 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const QStringList& command,
     return std::unique_ptr<ChildProcess>(new ChildProcess(pid, pidfd));
 }
 
+std::unique_ptr<ChildProcess> ChildProcess::adopt(pid_t pid)
+{
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return nullptr;
+    return std::unique_ptr<ChildProcess>(new ChildProcess(pid, pidfd, false));
+}
+
 ChildProcess::~ChildProcess()
 {
     stop();
@@ -87,13 +95,14 @@ void ChildProcess::stop(double seconds)
 
 std::optional<int> ChildProcess::exitStatus() const
 {
-    if (!reaped_ || !WIFEXITED(waitStatus_))
+    if (!reaped_ || !isChild_ || !WIFEXITED(waitStatus_))
         return std::nullopt;
     return WEXITSTATUS(waitStatus_);
 }
 
 void ChildProcess::reap()
 {
-    waitpid(pid_, &waitStatus_, 0);
+    if (isChild_)
+        waitpid(pid_, &waitStatus_, 0);
     reaped_ = true;
 }

@@ -16,6 +16,9 @@ public:
     static std::unique_ptr<ChildProcess> start(const QStringList& command,
                                                const QHash<QByteArray, QByteArray>& environment = {},
                                                int passFd = -1);
+    // A process this one did not start (its parent is gone); it can be waited for and stopped,
+    // but its exit status is unknown. Null when it has already ended.
+    static std::unique_ptr<ChildProcess> adopt(pid_t pid);
     ~ChildProcess();
 
     pid_t pid() const { return pid_; }
@@ -27,11 +30,12 @@ public:
     std::optional<int> exitStatus() const;
 
 private:
-    ChildProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+    ChildProcess(pid_t pid, int pidfd, bool isChild = true) : pid_(pid), pidfd_(pidfd), isChild_(isChild) {}
     void reap();
 
     pid_t pid_;
     int pidfd_;
+    bool isChild_;
     bool reaped_ = false;
     int waitStatus_ = 0;
 };

@@ -8,8 +8,11 @@
 #include "desktopdriver/FloatingWindows.h"
 #include "desktopdriver/XEvents.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/x11/ProgramInstance.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 
@@ -83,6 +86,46 @@ std::unique_ptr<ChildProcess> RunningProgram::startAgain() const
 }
 
 QString RunningProgram::configHome() const { return home_.path() + kConfig; }
+
+namespace {
+// The running processes of the program whose environment holds `entry`.
+QList<pid_t> programProcessesWith(const QByteArray& entry)
+{
+    const QString program = QFileInfo(QStringLiteral(PAVRELLE_PROGRAM)).canonicalFilePath();
+    QList<pid_t> found;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const pid_t pid = pid_t(name.toInt(&isNumber));
+        if (!isNumber || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != program)
+            continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(entry))
+            found.append(pid);
+    }
+    return found;
+}
+} // namespace
+
+bool RunningProgram::followRelaunch(double seconds)
+{
+    const pid_t before = pid();
+    if (!process_->waitForExit(seconds) || process_->exitStatus() != 0)
+        return false;
+    const QList<pid_t> successors =
+        programProcessesWith(QByteArray(platform::x11::ProgramInstance::replacesVariable) + '=' + QByteArray::number(before));
+    if (successors.size() != 1)
+        return false;
+    auto successor = ChildProcess::adopt(successors.first());
+    if (!successor)
+        return false;
+    process_ = std::move(successor);
+    return true;
+}
+
+QList<pid_t> RunningProgram::processesOfItsHome() const
+{
+    return programProcessesWith(QByteArray("HOME=") + environment_.value("HOME"));
+}
 
 
 QString RunningProgram::dataHome() const { return home_.path() + kData; }

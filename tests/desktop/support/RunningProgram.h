@@ -36,6 +36,12 @@ public:
     bool waitForExit(double seconds) { return process_->waitForExit(seconds); }
     // The status it exited with; absent while it runs or when a signal ended it (a crash).
     std::optional<int> exitStatus() const { return process_->exitStatus(); }
+    // Once the program has relaunched itself: waits for this process to end with status 0 and
+    // goes on with the one that replaced it. False when it did not end so in time or no
+    // process says it replaced it.
+    bool followRelaunch(double seconds);
+    // Every running process of the program with this one's home folder.
+    QList<pid_t> processesOfItsHome() const;
 
     // Waits until the program's main loop has answered a ping sent to one of its windows,
     // which it does only after the work queued before it, its launch included; false when

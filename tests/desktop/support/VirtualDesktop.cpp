@@ -12,6 +12,9 @@
 #include <QDBusMessage>
 
 
+#include <xcb/xtest.h>
+
+#include <cstdlib>
 #include <poll.h>
 #include <unistd.h>
 
@@ -238,6 +241,25 @@ uint32_t VirtualDesktop::currentDesktop()
 void VirtualDesktop::press(uint8_t keycode) { XTestKeys::press(*connection_, keycode); }
 
 void VirtualDesktop::release(uint8_t keycode) { XTestKeys::release(*connection_, keycode); }
+
+void VirtualDesktop::click(xcb_window_t window, uint8_t button)
+{
+    xcb_connection_t* c = connection_->xcb();
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!geometry)
+        return;
+    auto* place = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, connection_->root(), int16_t(geometry->width / 2), int16_t(geometry->height / 2)),
+        nullptr);
+    if (place) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_->root(), place->dst_x, place->dst_y, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        connection_->flush();
+    }
+    std::free(place);
+    std::free(geometry);
+}
 
 void VirtualDesktop::chord(const QList<uint8_t>& modifiers, uint8_t keycode)
 {

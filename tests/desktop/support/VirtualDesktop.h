@@ -66,6 +66,8 @@ public:
     void release(uint8_t keycode);
     // Presses the modifiers, taps the key and lets the modifiers go again.
     void chord(const QList<uint8_t>& modifiers, uint8_t keycode);
+    // Moves the pointer to the middle of the window and clicks the button there, through XTest.
+    void click(xcb_window_t window, uint8_t button);
 
 private:
     VirtualDesktop() = default;
