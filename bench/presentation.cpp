@@ -5,6 +5,7 @@
 #include "presentation/GridLayout.h"
 #include "presentation/IconCache.h"
 #include "presentation/SwitcherGridView.h"
+#include "BenchmarkRun.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -74,8 +75,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkRun::run(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include "desktopdriver/FloatingWindows.h"
 #include "desktopdriver/XEvents.h"
 #include "desktopdriver/XTestKeys.h"
+#include "BenchmarkRun.h"
 
 #include <QCoreApplication>
 
@@ -215,8 +216,5 @@ BENCHMARK(pressToPanel)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkRun::run(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/VirtualDispatcher.h"
 #include "support/SimSwitcherEnvironment.h"
+#include "BenchmarkRun.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -213,8 +214,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkRun::run(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/VirtualDispatcher.h"
 #include "windows/WindowStore.h"
+#include "BenchmarkRun.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -109,8 +110,5 @@ BENCHMARK(validation)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkRun::run(argc, argv);
 }
