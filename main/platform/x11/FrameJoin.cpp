@@ -77,6 +77,8 @@ bool liesWithin(const Candidate& frame, const ClientInfo& window)
         .contains(*frame.extents);
 }
 
+double area(const Candidate& frame) { return frame.extents->width() * frame.extents->height(); }
+
 std::optional<ObjectRef> choose(const QList<Candidate>& frames, const ClientInfo& window)
 {
     QList<Candidate> named;
@@ -86,16 +88,25 @@ std::optional<ObjectRef> choose(const QList<Candidate>& frames, const ClientInfo
     }
     if (named.size() == 1)
         return named.first().object;
+    // A browser names its frame with more than its window title at times (Chromium adds
+    // "- Pinned" while a pinned tab is shown), and its popups are frames that lie within the
+    // window too: the window's own frame is the one that fills it.
     const QList<Candidate>& among = named.isEmpty() ? frames : named;
-    std::optional<ObjectRef> within;
+    std::optional<Candidate> largest;
+    bool tied = false;
     for (const Candidate& frame : among) {
         if (!liesWithin(frame, window))
             continue;
-        if (within)
-            return std::nullopt; // two frames in one place: no way to tell them apart
-        within = frame.object;
+        if (largest && area(frame) == area(*largest)) {
+            tied = true;
+        } else if (!largest || area(frame) > area(*largest)) {
+            largest = frame;
+            tied = false;
+        }
     }
-    return within;
+    if (!largest || tied)
+        return std::nullopt; // two frames in one place: no way to tell them apart
+    return largest->object;
 }
 
 } // namespace

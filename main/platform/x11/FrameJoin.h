@@ -10,7 +10,7 @@ namespace platform::x11 {
 
 // Finds the AT-SPI frame that shows an X window: among the frames of the applications of the
 // window's process, the one named like the window, and where several are, the one that lies
-// within the window's frame on screen (or the only one that does when none is so named).
+// within the window's frame on screen (or, when none is so named, the largest that does).
 // A join is remembered until forget() is told that its frame went away.
 namespace FrameJoin {
 
