@@ -23,14 +23,21 @@ QList<QRegularExpression> compiled(const QStringList& patterns)
     return expressions;
 }
 
+const QString statePartSeparator = QStringLiteral(" - ");
+
 // The part of a group label after the group's name and tab count, where the browser puts
 // the collapsed state; the whole label when it is not a group label this program knows.
+// Chromium on Linux lists the group's tabs before the state ("…, •  Page - Expanded"), so
+// only the last part counts: a tab's title cannot make its group look collapsed.
 QString groupStatePart(const QString& label)
 {
     for (const QRegularExpression& expression : ChromiumUIText::groupTabCount()) {
         const QRegularExpressionMatch match = expression.match(label);
-        if (match.hasMatch())
-            return label.mid(match.capturedEnd(0));
+        if (!match.hasMatch())
+            continue;
+        const QString rest = label.mid(match.capturedEnd(0));
+        const qsizetype last = rest.lastIndexOf(statePartSeparator);
+        return last < 0 ? rest : rest.mid(last + statePartSeparator.size());
     }
     return label;
 }
@@ -131,6 +138,8 @@ const QList<QRegularExpression>& ChromiumUIText::groupTabCount()
     static const QList<QRegularExpression> list = compiled({
         QStringLiteral(R"(^\s*(?:グループ「.*」|名前のないグループ)\s*-\s*([0-9,]+)\s*個のタブ)"),
         QStringLiteral(R"(^\s*(?:Group [\"“].*[\"”]|Unnamed group)\s*-\s*([0-9,]+)\s+tabs?\b)"),
+        // Chromium on Linux, whose names are not quoted: " group Work - 2 tabs, •  Page 1, •  Page 2 - Expanded".
+        QStringLiteral(R"(^\s*group (?![\"“]).+?\s*-\s*([0-9,]+)\s+tabs?\b)"),
     });
     return list;
 }
@@ -140,6 +149,7 @@ const QList<QRegularExpression>& ChromiumUIText::groupName()
     static const QList<QRegularExpression> list = compiled({
         QStringLiteral(R"(^\s*グループ「(.+)」\s*-\s*[0-9,]+\s*個のタブ)"),
         QStringLiteral(R"(^\s*Group [\"“](.+)[\"”]\s*-\s*[0-9,]+\s+tabs?\b)"),
+        QStringLiteral(R"(^\s*group (?![\"“])(.+?)\s*-\s*[0-9,]+\s+tabs?\b)"),
     });
     return list;
 }

@@ -56,6 +56,10 @@ TEST(ChromiumUIText, CollapsedStateIsReadAfterTheGroupNameAndCount)
         {QStringLiteral("Group “Collapsed ideas” - 3 tabs"), false},
         {QStringLiteral("グループ「折りたたみ表示中」 - 3 個のタブ"), false},
         {QStringLiteral("Group “Collapsed ideas” - 3 tabs - Collapsed"), true},
+        // Chromium on Linux lists the tabs before the state: only the state counts.
+        {QStringLiteral(" group Later - 1 tab, •  Later reading - Collapsed"), true},
+        {QStringLiteral(" group Work - 2 tabs, •  Collapsed view - Work, •  Plan - Expanded"), false},
+        {QStringLiteral(" unnamed group - 1 tab, •  Page 1 - Collapsed"), true},
         // A label in a form the patterns do not know is tested whole.
         {QStringLiteral("Work - COLLAPSED"), true},
         {QStringLiteral("Work"), false},
@@ -100,6 +104,10 @@ TEST(ChromiumUIText, GroupPatternsCaptureCountAndName)
         {QStringLiteral("名前のないグループ - 3 個のタブ"), "3", std::nullopt},
         {QStringLiteral("Group “Work” - 3 tablets"), std::nullopt, std::nullopt},
         {QStringLiteral("Work - 3 tabs"), std::nullopt, std::nullopt},
+        {QStringLiteral(" group Work - 2 tabs, •  Work plan, •  Work budget - Expanded"), "2", "Work"},
+        {QStringLiteral(" group Q1 - plans - 1 tab, •  Page - Collapsed"), "1", "Q1 - plans"},
+        {QStringLiteral(" unnamed group - 1 tab, •  Page 1 - Expanded"), "1", std::nullopt},
+        {QStringLiteral(" group Work - 2 tablets"), std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(capture(ChromiumUIText::groupTabCount(), c.label), c.count) << c.label.toStdString();
@@ -115,6 +123,6 @@ TEST(ChromiumUIText, ListsKeepTheirOrder)
     EXPECT_EQ(ChromiumUIText::tabStates().size(), 16);
     EXPECT_EQ(ChromiumUIText::tabStates().at(0), QStringLiteral("固定済み"));
     EXPECT_EQ(ChromiumUIText::tabStates().at(8), "Pinned");
-    EXPECT_EQ(ChromiumUIText::groupTabCount().size(), 2);
-    EXPECT_EQ(ChromiumUIText::groupName().size(), 2);
+    EXPECT_EQ(ChromiumUIText::groupTabCount().size(), 3);
+    EXPECT_EQ(ChromiumUIText::groupName().size(), 3);
 }
