@@ -5,7 +5,8 @@
 namespace platform {
 
 // The desktop's system log: the systemd journal, with the subsystem and category as
-// fields of each entry. Debug lines are written only when PAVRELLE_DEBUG is set.
+// fields of each entry, or the standard error where no journal runs. Debug lines are written
+// only when PAVRELLE_DEBUG is set.
 class JournalLog final : public SystemLog {
 public:
     JournalLog();
@@ -14,6 +15,7 @@ public:
 
 private:
     bool debugEnabled_;
+    bool journalRunning_;
 };
 
 } // namespace platform
