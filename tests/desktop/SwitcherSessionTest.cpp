@@ -1,10 +1,5 @@
-#include "desktop/support/DesktopTest.h"
+#include "desktop/support/PanelDesktopTest.h"
 #include "desktopdriver/VirtualKeys.h"
-#include "desktop/support/KeyReceiver.h"
-#include "desktop/support/ProgramAccessibility.h"
-#include "desktop/support/RunningProgram.h"
-
-#include "desktopdriver/ScreenChanges.h"
 
 
 #include <algorithm>
@@ -15,63 +10,21 @@ using Tiles = QList<ProgramAccessibility::Tile>;
 using namespace VirtualKeys;
 
 // The program on a desktop with two terminals and, in front, a window of the test's own.
-class SwitcherSessionTest : public DesktopTest {
+class SwitcherSessionTest : public PanelDesktopTest {
 protected:
     void SetUp() override
     {
-        DesktopTest::SetUp();
+        PanelDesktopTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(desktop().startSessionBus());
-        // What a person grants at onboarding; it also lets the test read the panel as a screen reader does.
-        ASSERT_TRUE(desktop().turnAccessibilityOn());
-        // The panel's entries are read from the accessibility bus, which does not wake the
-        // desktop's waits; the program's drawing, which comes with each change, does.
-        changes_ = ScreenChanges::watch(desktop().x());
-        ASSERT_TRUE(changes_) << "the server cannot report drawing";
         alpha_ = startTerminal(kAlpha);
         ASSERT_TRUE(alpha_);
         beta_ = startTerminal(kBeta);
         ASSERT_TRUE(beta_);
     }
-    void TearDown() override
-    {
-        accessibility_.reset();
-        program_.reset();
-        receiver_.reset();
-        clients_.clear();
-        changes_.reset();
-        DesktopTest::TearDown();
-    }
 
-    // A terminal whose class, and so whose application name, is `name` (no desktop file
-    // carries its resource name).
-    std::optional<ClientInfo> startTerminal(const QString& name)
-    {
-        return startClient({QStringLiteral("xterm"), QStringLiteral("-name"), name.toLower(), QStringLiteral("-class"), name,
-                            QStringLiteral("-title"), name},
-                           name);
-    }
-    std::optional<ClientInfo> startClient(const QStringList& command, const QString& wmClass)
-    {
-        clients_.push_back(desktop().launch(command));
-        return desktop().waitForClient([&](const ClientInfo& c) { return c.wmClass && c.wmClass->className == wmClass && c.viewable; });
-    }
-
-    // Puts the test's window in front and starts the program.
-    void startProgram()
-    {
-        receiver_ = KeyReceiver::create(desktop());
-        ASSERT_TRUE(receiver_) << "the window in front did not get the focus";
-        desktop().wakeOn(receiver_->fd());
-        program_ = RunningProgram::start(desktop());
-        ASSERT_TRUE(program_) << "pavrelle did not start";
-        accessibility_ = ProgramAccessibility::connect(program_->pid());
-        ASSERT_TRUE(accessibility_);
-    }
-
-    bool panelShown() { return program_->panelShown(desktop()); }
-    bool openSwitcher() { return program_->openSwitcher(desktop(), *receiver_); }
+    bool panelShown() { return panel_->shown(); }
+    bool openSwitcher() { return panel_->open(); }
 
     // True when the window in front has received `key` after its first `mark` keys.
     bool receivedSince(qsizetype mark, const KeyReceiver::Key& key)
@@ -79,64 +32,19 @@ protected:
         receiver_->collect();
         return receiver_->received().mid(mark).contains(key);
     }
-    void tap(int64_t key)
-    {
-        desktop().press(x(key));
-        desktop().release(x(key));
-    }
-    // Waits until the panel on screen shows entries that `accepted` takes.
-    std::optional<Tiles> waitForTiles(const std::function<bool(const Tiles&)>& accepted)
-    {
-        std::optional<Tiles> tiles;
-        desktop().waitUntil([&] { return (tiles = accessibility_->shownTiles()) && accepted(*tiles); });
-        if (tiles && accepted(*tiles))
-            return tiles;
-        ADD_FAILURE() << "the panel shows " << describe(tiles).toStdString();
-        return std::nullopt;
-    }
-    std::optional<Tiles> waitForSelection(int index)
-    {
-        return waitForTiles([&](const Tiles& tiles) { return ProgramAccessibility::selectedIndex(tiles) == index; });
-    }
-    // Presses Tab until the entry of the application named `name` is selected.
-    bool selectApplication(const QString& name)
-    {
-        const auto tiles = waitForTiles([](const Tiles& t) { return ProgramAccessibility::selectedIndex(t) >= 0; });
-        if (!tiles)
-            return false;
-        const auto target = std::find_if(tiles->begin(), tiles->end(), [&](const auto& t) { return t.name.startsWith(name); });
-        if (target == tiles->end())
-            return false;
-        const int index = int(target - tiles->begin());
-        for (int i = ProgramAccessibility::selectedIndex(*tiles); i != index; i = (i + 1) % int(tiles->size())) {
-            tap(kTab);
-            if (!waitForSelection((i + 1) % int(tiles->size())))
-                return false;
-        }
-        return true;
-    }
-    static QString describe(const std::optional<Tiles>& tiles)
-    {
-        if (!tiles)
-            return QStringLiteral("no entries");
-        QStringList names;
-        for (const auto& t : *tiles)
-            names.append((t.selected ? QStringLiteral("*") : QString()) + t.name);
-        return names.join(QStringLiteral(" | "));
-    }
+    void tap(int64_t key) { panel_->tap(key); }
+    std::optional<Tiles> waitForTiles(const std::function<bool(const Tiles&)>& accepted) { return panel_->waitForTiles(accepted); }
+    std::optional<Tiles> waitForSelection(int index) { return panel_->waitForSelection(index); }
+    bool selectApplication(const QString& name) { return panel_->selectApplication(name); }
+    static QString describe(const std::optional<Tiles>& tiles) { return ProgramPanel::describe(tiles); }
 
     static constexpr uint16_t kSuperState = XCB_MOD_MASK_4;
     // The panel opens with the History entry besides one entry per application.
     static constexpr int kHistoryEntries = 1;
     static inline const QString kAlpha = QStringLiteral("Alpha"), kBeta = QStringLiteral("Beta");
 
-    std::unique_ptr<ScreenChanges> changes_;
-    std::vector<std::unique_ptr<ChildProcess>> clients_;
     std::optional<ClientInfo> alpha_;
     std::optional<ClientInfo> beta_;
-    std::unique_ptr<KeyReceiver> receiver_;
-    std::unique_ptr<RunningProgram> program_;
-    std::unique_ptr<ProgramAccessibility> accessibility_;
 };
 
 TEST_F(SwitcherSessionTest, SuperTabShowsOneEntryPerApplication)

@@ -32,7 +32,10 @@ protected:
 
     void startBrowser(const QStringList& pages, bool accessibility = true)
     {
-        browser = ChromiumBrowser::start(desktop(), {.pages = pages, .accessibility = accessibility});
+        ChromiumBrowser::Options options;
+        options.pages = pages;
+        options.accessibility = accessibility;
+        browser = ChromiumBrowser::start(desktop(), options);
         ASSERT_TRUE(browser) << "chromium did not show its window";
         window = WindowElement::window(browser->pid(), browser->window().window);
     }

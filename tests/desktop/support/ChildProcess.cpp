@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -14,7 +15,8 @@
 extern char** environ;
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const QStringList& command,
-                                                  const QHash<QByteArray, QByteArray>& environment, int passFd)
+                                                  const QHash<QByteArray, QByteArray>& environment, int passFd,
+                                                  const QString& errorFile)
 {
     if (command.isEmpty())
         return nullptr;
@@ -42,6 +44,9 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const QStringList& command,
     posix_spawn_file_actions_init(&actions);
     if (passFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, passFd, 3);
+    const QByteArray errorPath = errorFile.toLocal8Bit();
+    if (!errorPath.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     pid_t pid = 0;
     const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

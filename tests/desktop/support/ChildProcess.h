@@ -12,10 +12,11 @@
 class ChildProcess {
 public:
     // `environment` is added to this process's own; `passFd` (when not -1) is given to the
-    // child as file descriptor 3. Null when the program cannot be started.
+    // child as file descriptor 3; its standard error is appended to `errorFile` when one is
+    // named. Null when the program cannot be started.
     static std::unique_ptr<ChildProcess> start(const QStringList& command,
                                                const QHash<QByteArray, QByteArray>& environment = {},
-                                               int passFd = -1);
+                                               int passFd = -1, const QString& errorFile = {});
     // A process this one did not start (its parent is gone); it can be waited for and stopped,
     // but its exit status is unknown. Null when it has already ended.
     static std::unique_ptr<ChildProcess> adopt(pid_t pid);

@@ -16,11 +16,24 @@
 // bus and accessibility switch must be on first, so that it publishes its tree.
 class ChromiumBrowser {
 public:
+    struct Group {
+        QString name;
+        // Indexes into `Options::pages`.
+        QList<int> tabs;
+        bool collapsed = false;
+    };
     struct Options {
         // The titles of the pages opened as tabs of one window, in order.
         QStringList pages;
         // Whether it builds the accessibility tree of its interface (--force-renderer-accessibility).
         bool accessibility = true;
+        // Tabs pinned (Chromium moves them to the front) and tab groups, indexes into `pages`;
+        // arranged by an extension of the test's own once the tabs are there.
+        QList<int> pinned;
+        QList<Group> groups;
+        // The pages of a second window, opened after the arrangement: once it shows, the
+        // first window is arranged.
+        QStringList secondWindow;
     };
 
     // Null when Chromium could not be started or showed no window in time.
@@ -32,14 +45,20 @@ public:
     pid_t pid() const { return process_->pid(); }
     // Its browser window as the window manager first saw it (titled after the first page).
     const platform::x11::ClientInfo& window() const { return window_; }
+    // The second window of `Options::secondWindow`; absent when none was asked for.
+    const std::optional<platform::x11::ClientInfo>& secondWindow() const { return secondWindow_; }
     // The address of a local page with this title (written when first asked for).
     QString pageAddress(const QString& title);
     ChildProcess& process() { return *process_; }
 
 private:
     ChromiumBrowser() = default;
+    // The folder of an extension that pins, groups and opens the second window; empty when
+    // there is nothing to arrange or it could not be written.
+    QString writeArrangement(const Options& options);
 
     QTemporaryDir folder_;
     std::unique_ptr<ChildProcess> process_;
     platform::x11::ClientInfo window_;
+    std::optional<platform::x11::ClientInfo> secondWindow_;
 };

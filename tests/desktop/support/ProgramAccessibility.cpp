@@ -142,8 +142,27 @@ std::optional<QList<ProgramAccessibility::Tile>> ProgramAccessibility::shownTile
     }
     if (!list)
         return std::nullopt;
+    return entries(*list);
+}
+
+QList<ProgramAccessibility::List> ProgramAccessibility::shownLists()
+{
+    const auto service = programService();
+    if (!service)
+        return {};
+    QList<List> lists;
+    // Each panel is a window of its own.
+    for (const Object& window : children(Object{*service, kRootPath}).value_or(QList<Object>{})) {
+        if (const auto list = showingList(window, kSearchDepth))
+            lists.append(List{name(*list), entries(*list)});
+    }
+    return lists;
+}
+
+QList<ProgramAccessibility::Tile> ProgramAccessibility::entries(const Object& list)
+{
     QList<Tile> tiles;
-    for (const Object& entry : children(*list).value_or(QList<Object>{})) {
+    for (const Object& entry : children(list).value_or(QList<Object>{})) {
         const QList<uint32_t> entryStates = states(entry);
         // The panel's own controls (search field, buttons) are not entries.
         if (hasState(entryStates, kSelectable))

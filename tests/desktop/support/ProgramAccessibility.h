@@ -21,9 +21,17 @@ public:
     static std::unique_ptr<ProgramAccessibility> connect(pid_t pid);
     ~ProgramAccessibility();
 
+    struct List {
+        QString name;
+        QList<Tile> tiles;
+    };
+
     // The entries of the panel on screen, in order; absent while no panel is showing or
     // the program does not answer yet.
     std::optional<QList<Tile>> shownTiles();
+    // Every list on screen, the grid and the peek list, with their names; empty while none
+    // is showing or the program does not answer yet.
+    QList<List> shownLists();
     // The index of the selected entry among `tiles`; -1 when none is.
     static int selectedIndex(const QList<Tile>& tiles);
 
@@ -40,6 +48,7 @@ private:
     QList<uint32_t> states(const Object& object);
     QString name(const Object& object);
     std::optional<Object> showingList(const Object& object, int depth);
+    QList<Tile> entries(const Object& list);
 
     QDBusConnection bus_;
     pid_t pid_;

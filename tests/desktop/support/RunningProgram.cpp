@@ -21,6 +21,7 @@ const QString kConfig = QStringLiteral("/.config");
 const QString kData = QStringLiteral("/.local/share");
 const QString kCache = QStringLiteral("/.cache");
 const QString kRuntime = QStringLiteral("/runtime");
+const QString kErrorFile = QStringLiteral("/pavrelle-errors.txt");
 using namespace VirtualKeys;
 // The program's settings under its configuration folder.
 const QString kSettingsFile = QStringLiteral("/Pavrelle/io.pavrelle.Pavrelle.json");
@@ -50,7 +51,8 @@ bool answers(const xcb_generic_event_t& event, const xcb_client_message_event_t&
 }
 } // namespace
 
-std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop, bool firstStart)
+std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop, bool firstStart,
+                                                      const QHash<QString, bool>& settings)
 {
     std::unique_ptr<RunningProgram> program(new RunningProgram);
     if (!program->home_.isValid())
@@ -60,12 +62,14 @@ std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop, b
         QDir().mkpath(home + folder);
     // The runtime folder must be private to the user.
     QFile::setPermissions(home + kRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    platform::SettingsStore store(home + kConfig + kSettingsFile);
     if (!firstStart) {
-        platform::SettingsStore settings(home + kConfig + kSettingsFile);
-        settings.setBool(QStringLiteral("PavrelleSetupCompletedV2"), true);
+        store.setBool(QStringLiteral("PavrelleSetupCompletedV2"), true);
         // Settings of an earlier run would turn keep-open mode on once, for a user upgrading.
-        settings.setBool(QStringLiteral("PavrelleKeepOpenDefaultChecked"), true);
+        store.setBool(QStringLiteral("PavrelleKeepOpenDefaultChecked"), true);
     }
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
+        store.setBool(it.key(), it.value());
     const QByteArray bus = desktop.sessionBus().isEmpty() ? kNoSessionBus.arg(home).toLocal8Bit() : desktop.sessionBus();
     program->environment_ = {{"DISPLAY", desktop.display()},
                                              // The tests run Qt offscreen; the program is to show real windows.
@@ -82,7 +86,7 @@ std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop, b
 
 std::unique_ptr<ChildProcess> RunningProgram::startAgain() const
 {
-    return ChildProcess::start({QStringLiteral(PAVRELLE_PROGRAM)}, environment_);
+    return ChildProcess::start({QStringLiteral(PAVRELLE_PROGRAM)}, environment_, -1, home_.path() + kErrorFile);
 }
 
 QString RunningProgram::configHome() const { return home_.path() + kConfig; }
@@ -129,6 +133,12 @@ QList<pid_t> RunningProgram::processesOfItsHome() const
 
 
 QString RunningProgram::dataHome() const { return home_.path() + kData; }
+
+QString RunningProgram::errorOutput() const
+{
+    QFile file(home_.path() + kErrorFile);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 bool RunningProgram::quit(double seconds)
 {

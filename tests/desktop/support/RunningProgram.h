@@ -20,8 +20,9 @@ public:
     // bus when the desktop has started one, and no session bus otherwise (then nothing
     // waits for an accessibility grant).
     // A person who has finished setting up, unless `firstStart` (the onboarding window then
-    // opens at launch).
-    static std::unique_ptr<RunningProgram> start(VirtualDesktop& desktop, bool firstStart = false);
+    // opens at launch), with `settings` (on-off settings by key) besides.
+    static std::unique_ptr<RunningProgram> start(VirtualDesktop& desktop, bool firstStart = false,
+                                                 const QHash<QString, bool>& settings = {});
     // Starts the program once more with the same home and environment, as a person starting it
     // again would; the process runs until it ends by itself.
     std::unique_ptr<ChildProcess> startAgain() const;
@@ -30,6 +31,8 @@ public:
     pid_t pid() const { return process_->pid(); }
     // $XDG_DATA_HOME of the program.
     QString dataHome() const;
+    // What it has written to its standard error, its log lines where no journal runs.
+    QString errorOutput() const;
     // Ends it as the session's end would (a polite signal); true when it exited in time.
     bool quit(double seconds);
     // Waits for it to end by itself; true when it did in time.

@@ -1,0 +1,373 @@
+#include "desktop/support/ChromiumBrowser.h"
+#include "desktop/support/Deadline.h"
+#include "desktop/support/PanelDesktopTest.h"
+#include "desktopdriver/VirtualKeys.h"
+
+#include "browserdata/BrowserInfoProvider.h"
+#include "platform/x11/WindowElement.h"
+#include "platform/x11/X11Accessibility.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace platform;
+using namespace VirtualKeys;
+using platform::x11::ClientInfo;
+using Kind = BrowserNavigationTarget::Kind;
+using List = ProgramPanel::List;
+using Tiles = ProgramPanel::Tiles;
+
+namespace {
+
+// What a row or tile is called before its kind and application: the title it shows.
+QString titleOf(const ProgramAccessibility::Tile& tile) { return tile.name.section(QStringLiteral(", "), 0, 0); }
+
+QStringList titlesOf(const Tiles& tiles)
+{
+    QStringList titles;
+    for (const auto& tile : tiles)
+        titles.append(titleOf(tile));
+    return titles;
+}
+
+// The grid names itself in the language of the interface; every other list is a peek list.
+bool isGrid(const ProgramPanel::List& list)
+{
+    return list.name == QStringLiteral("Window Switcher") || list.name == QStringLiteral("ウィンドウの切り替え");
+}
+
+std::optional<ProgramAccessibility::Tile> selectedOf(const Tiles& tiles)
+{
+    const int index = ProgramAccessibility::selectedIndex(tiles);
+    return index < 0 ? std::nullopt : std::optional(tiles[index]);
+}
+
+} // namespace
+
+// The program on a desktop with Chromium open: two windows, a pinned tab, a named group and a
+// collapsed one, driven with the keys a person types and read as a screen reader reads it.
+class ChromiumSwitchTest : public PanelDesktopTest {
+protected:
+    void TearDown() override
+    {
+        browser_.reset();
+        PanelDesktopTest::TearDown();
+    }
+
+    // Chromium with its two windows arranged, and its first window's strip readable.
+    void startBrowser(bool accessibility = true)
+    {
+        ChromiumBrowser::Options options;
+        options.pages = kPages;
+        options.accessibility = accessibility;
+        if (accessibility) {
+            options.pinned = {0};
+            options.groups = {{kWork, {2, 3}, false}, {kLater, {4}, true}};
+            options.secondWindow = kSecondPages;
+        }
+        browser_ = ChromiumBrowser::start(desktop(), options);
+        ASSERT_TRUE(browser_) << "chromium did not show its windows";
+        window_ = x11::WindowElement::window(browser_->pid(), browser_->window().window);
+        if (accessibility)
+            ASSERT_TRUE(desktop().waitUntil([&] { return arranged(); })) << "the first window's strip is not arranged";
+    }
+
+    // The first window's strip as the browser shows it now, read straight over AT-SPI.
+    std::optional<BrowserInfoProvider::Strip> strip()
+    {
+        return BrowserInfoProvider::scanStrip(
+            window_, {},
+            [&](const Element& e) {
+                const AXRead read = ax_.copy(e, "AXChildren");
+                const auto* list = read.value ? std::get_if<QList<Element>>(&*read.value) : nullptr;
+                return list ? *list : QList<Element>{};
+            },
+            [&](const Element& e, const QString& attribute) -> std::optional<QString> {
+                const AXRead read = ax_.copy(e, attribute);
+                const QString* s = read.value ? std::get_if<QString>(&*read.value) : nullptr;
+                return s ? std::optional(*s) : std::nullopt;
+            },
+            [&](const Element& e, const QString& attribute) { return ax_.copy(e, attribute).value; });
+    }
+    // Pinned, grouped, the collapsed group's tab hidden, and every page loaded.
+    bool arranged()
+    {
+        const auto found = strip();
+        if (!found)
+            return false;
+        QStringList titles;
+        for (const BrowserTab& tab : found->tabs)
+            titles.append(tab.title);
+        return found->groups == QStringList{kWork, kLater} && titles == kShownTitles && found->tabs.first().pinned;
+    }
+    // The titles of the first window's selected tabs (SELECTED over AT-SPI) and of its
+    // collapsed groups, read at once.
+    struct StripState {
+        QStringList selected;
+        QStringList collapsed;
+    };
+    StripState stripState()
+    {
+        StripState state;
+        if (const auto found = strip()) {
+            for (const BrowserNavigationTarget& t : found->targets) {
+                if (t.kind == Kind::tab && t.active)
+                    state.selected.append(t.title);
+                if (t.kind == Kind::group && t.collapsed)
+                    state.collapsed.append(t.title);
+            }
+        }
+        return state;
+    }
+    QString windowTitle(xcb_window_t window)
+    {
+        for (const ClientInfo& c : desktop().clients()) {
+            if (c.window == window)
+                return c.title.value_or(QString());
+        }
+        return {};
+    }
+    // The first window shows this tab: its title says so and its strip has it selected.
+    bool showsTab(const QString& title)
+    {
+        return windowTitle(browser_->window().window) == title + QStringLiteral(" - Chromium")
+               && stripState().selected == QStringList{title};
+    }
+
+    // Waits until the session has ended on the first window showing the tab titled `title`.
+    bool committedTo(const QString& title)
+    {
+        if (desktop().waitUntil([&] { return !panel_->shown() && showsTab(title); }))
+            return true;
+        ADD_FAILURE() << "selected: " << stripState().selected.join(", ").toStdString() << "; the program wrote:\n"
+                      << program_->errorOutput().toStdString();
+        return false;
+    }
+    // Opens a session and searches for `text`; true once the row titled `title` is selected.
+    bool search(const QString& text, const QString& title)
+    {
+        if (!panel_->open())
+            return false;
+        panel_->tap(kF);
+        desktop().release(x(kCommand));
+        panel_->type(text);
+        return panel_->waitForList([&](const List& list) {
+            const auto selected = selectedOf(list.tiles);
+            return selected && titleOf(*selected) == title;
+        }).has_value();
+    }
+    // Opens a session on the Chromium tile and waits for its peek list to show `title`.
+    std::optional<List> chromiumPeekList(const QString& title)
+    {
+        if (!panel_->open()) {
+            ADD_FAILURE() << "Super+Tab did not show the panel";
+            return std::nullopt;
+        }
+        if (!panel_->selectApplication(kChromium)) {
+            ADD_FAILURE() << "no Chromium tile: " << ProgramPanel::describe(panel_->waitForTiles([](const Tiles&) { return true; })).toStdString();
+            return std::nullopt;
+        }
+        return panel_->waitForList([&](const List& list) { return titlesOf(list.tiles).contains(title); });
+    }
+    // Opens sessions on the Chromium tile until its peek list is taken by `accepted`: the program
+    // learns what happened in the browser a moment after it did, and an open session keeps
+    // the order of its rows.
+    bool nextSessionShows(const std::function<bool(const List&)>& accepted)
+    {
+        const Deadline deadline(VirtualDesktop::kWait);
+        std::optional<List> peek;
+        while (!deadline.passed()) {
+            peek = chromiumPeekList(kPages[1]);
+            const bool shown = peek && accepted(*peek);
+            if (!cancel() || shown)
+                return shown;
+        }
+        ADD_FAILURE() << "the peek list shows " << (peek ? titlesOf(peek->tiles).join(" | ").toStdString() : "nothing");
+        return false;
+    }
+    // Ends a session without switching.
+    bool cancel()
+    {
+        panel_->tap(kEscape);
+        desktop().release(x(kCommand));
+        return desktop().waitUntil([&] { return !panel_->shown(); });
+    }
+    // Brings the first window to the front as a click on it would.
+    bool raiseBrowser()
+    {
+        return ax_.perform(window_, "AXRaise") == AXError::success
+               && desktop().waitUntil([&] { return desktop().activeWindow() == browser_->window().window; });
+    }
+
+    static inline const QString kChromium = QStringLiteral("Chromium");
+    static inline const QString kWork = QStringLiteral("Work"), kLater = QStringLiteral("Later");
+    static inline const QStringList kPages{"Pinned notes", "Alpha page", "Work plan", "Work budget", "Later reading", "Omega page"};
+    // The strip's tabs while the group "Later" is collapsed.
+    static inline const QStringList kShownTitles{"Pinned notes", "Alpha page", "Work plan", "Work budget", "Omega page"};
+    static inline const QStringList kSecondPages{"Second window", "Zeta page"};
+    static inline const QString kTreeOrder = QStringLiteral("PavrelleTreeRecencyOrder");
+
+    x11::X11Accessibility ax_;
+    std::unique_ptr<ChromiumBrowser> browser_;
+    Element window_;
+};
+
+TEST_F(ChromiumSwitchTest, ThePeekListShowsTheTabsAndGroupsInStripOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser());
+    // In strip order, with the group rows (the other order lists tabs only, by recency).
+    ASSERT_NO_FATAL_FAILURE(startProgram({{kTreeOrder, false}}));
+    const auto peek = chromiumPeekList(QStringLiteral("Omega page"));
+    ASSERT_TRUE(peek);
+    const QStringList titles = titlesOf(peek->tiles);
+    // The first window: the pinned tab named without its state, the named group before its
+    // tabs, the collapsed group without its hidden tab; then the second window's tabs.
+    const QStringList first{"Pinned notes", "Alpha page", "Work", "Work plan", "Work budget", "Later", "Omega page"};
+    const qsizetype at = titles.indexOf(first.first());
+    ASSERT_GE(at, 0) << titles.join(" | ").toStdString();
+    EXPECT_EQ(titles.mid(at, first.size()), first);
+    EXPECT_EQ(titles.size(), first.size() + kSecondPages.size()) << titles.join(" | ").toStdString();
+    for (const QString& page : kSecondPages)
+        EXPECT_TRUE(titles.contains(page)) << page.toStdString();
+    EXPECT_FALSE(titles.contains(QStringLiteral("Later reading")));
+
+    // The tabs of the named group say so; the others do not.
+    for (const auto& tile : peek->tiles) {
+        const QStringList parts = tile.name.split(QStringLiteral(", "));
+        const bool grouped = titleOf(tile) == QStringLiteral("Work plan") || titleOf(tile) == QStringLiteral("Work budget");
+        EXPECT_EQ(parts.mid(1).filter(QRegularExpression(QStringLiteral("\\bWork$"))).size(), grouped ? 1 : 0)
+            << tile.name.toStdString();
+    }
+}
+
+TEST_F(ChromiumSwitchTest, ASearchFindsATabByItsTitleAndCommittingSelectsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(showsTab(QStringLiteral("Pinned notes")));
+    ASSERT_TRUE(search(QStringLiteral("budget"), QStringLiteral("Work budget"))) << "the search did not find the tab";
+    panel_->tap(kReturn);
+    EXPECT_TRUE(committedTo(QStringLiteral("Work budget")));
+    EXPECT_EQ(desktop().activeWindow(), browser_->window().window);
+
+    // Again from the peek list, so that a selection that only works from the window's first
+    // tab is caught.
+    ASSERT_TRUE(chromiumPeekList(QStringLiteral("Omega page")));
+    ASSERT_TRUE(panel_->selectRow(QStringLiteral("Omega page")));
+    desktop().release(x(kCommand));
+    EXPECT_TRUE(committedTo(QStringLiteral("Omega page")));
+}
+
+TEST_F(ChromiumSwitchTest, CommittingTheCollapsedGroupExpandsItAndSelectsItsTab)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser());
+    // The tab of a collapsed group is hidden, so the group's own row stands for it: group rows
+    // are listed in strip order only.
+    ASSERT_NO_FATAL_FAILURE(startProgram({{kTreeOrder, false}}));
+    ASSERT_EQ(stripState().collapsed, QStringList{kLater});
+    ASSERT_TRUE(search(QStringLiteral("later"), kLater)) << "the search did not find the group";
+    panel_->tap(kReturn);
+    EXPECT_TRUE(committedTo(QStringLiteral("Later reading")));
+    EXPECT_TRUE(stripState().collapsed.isEmpty());
+}
+
+TEST_F(ChromiumSwitchTest, TabsSelectedInTheBrowserAreSeenByTheNextSession)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    // A session reads the window, and the program watches it from then on.
+    ASSERT_TRUE(chromiumPeekList(QStringLiteral("Alpha page")));
+    ASSERT_TRUE(cancel());
+
+    // Ctrl+Tab twice: the second change must be seen as well as the first. The tab in front
+    // leads the browser's rows, before the one visited before it.
+    QStringList visited{QStringLiteral("Pinned notes")};
+    for (const QString& title : {QStringLiteral("Alpha page"), QStringLiteral("Work plan")}) {
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_TRUE(raiseBrowser());
+        desktop().chord({x(kControl)}, x(kTab));
+        ASSERT_TRUE(desktop().waitUntil([&] { return showsTab(title); }));
+        visited.prepend(title);
+        EXPECT_TRUE(nextSessionShows([&](const List& peek) { return titlesOf(peek.tiles).mid(0, visited.size()) == visited; }));
+    }
+    // The History tile, first in the grid, offers the place visited before the one in front.
+    ASSERT_TRUE(panel_->open());
+    ASSERT_TRUE(panel_->selectIndex(0));
+    EXPECT_TRUE(panel_->waitForList([&](const List& list) {
+        return !isGrid(list) && !list.tiles.isEmpty() && titleOf(list.tiles.first()) == QStringLiteral("Alpha page");
+    })) << "the History tile does not offer it first";
+}
+
+TEST_F(ChromiumSwitchTest, ATabClosedInTheBrowserIsGoneFromTheNextSession)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(chromiumPeekList(QStringLiteral("Alpha page")));
+    ASSERT_TRUE(cancel());
+
+    ASSERT_TRUE(raiseBrowser());
+    desktop().chord({x(kControl)}, x(kTab));
+    ASSERT_TRUE(desktop().waitUntil([&] { return showsTab(QStringLiteral("Alpha page")); }));
+    desktop().chord({x(kControl)}, x(kW));
+    ASSERT_TRUE(desktop().waitUntil([&] {
+        const auto found = strip();
+        return found && found->tabs.size() == kShownTitles.size() - 1;
+    }));
+    const auto peek = chromiumPeekList(QStringLiteral("Omega page"));
+    ASSERT_TRUE(peek);
+    EXPECT_FALSE(titlesOf(peek->tiles).contains(QStringLiteral("Alpha page"))) << titlesOf(peek->tiles).join(" | ").toStdString();
+    EXPECT_TRUE(titlesOf(peek->tiles).contains(QStringLiteral("Pinned notes")));
+}
+
+TEST_F(ChromiumSwitchTest, ABrowserWithoutItsAccessibilityFlagSwitchesAsAWindowAndIsLoggedOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser(false));
+    const auto notes = startTerminal(QStringLiteral("Notes"));
+    ASSERT_TRUE(notes);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const QString logged = QStringLiteral("has its accessibility off");
+    // Twice round, to Chromium and back to Notes: the window switches each time, and the line
+    // is written once.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const auto& [name, window] : {std::pair{kChromium, browser_->window().window}, std::pair{*notes->title, notes->window}}) {
+            ASSERT_TRUE(panel_->open());
+            ASSERT_TRUE(panel_->selectApplication(name));
+            desktop().release(x(kCommand));
+            EXPECT_TRUE(desktop().waitUntil([&] { return !panel_->shown() && desktop().activeWindow() == window; }))
+                << name.toStdString();
+        }
+        EXPECT_TRUE(desktop().waitUntil([&] { return program_->errorOutput().contains(logged); }));
+    }
+    const QString output = program_->errorOutput();
+    EXPECT_EQ(output.count(logged), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("pid %1").arg(browser_->pid()))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("--force-renderer-accessibility"))) << output.toStdString();
+}
+
+TEST_F(ChromiumSwitchTest, AfterATabVisitThePreviousApplicationIsOneSuperTabAway)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser());
+    const auto notes = startTerminal(QStringLiteral("Notes"));
+    ASSERT_TRUE(notes);
+    const auto terminal = startTerminal(QStringLiteral("Terminal"));
+    ASSERT_TRUE(terminal);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+
+    // Chromium, on a tab chosen in the panel; then Notes; then Terminal.
+    ASSERT_TRUE(search(QStringLiteral("alpha"), QStringLiteral("Alpha page")));
+    panel_->tap(kReturn);
+    ASSERT_TRUE(committedTo(QStringLiteral("Alpha page")));
+    for (const auto& next : {*notes, *terminal}) {
+        ASSERT_TRUE(panel_->open());
+        ASSERT_TRUE(panel_->selectApplication(*next.title));
+        desktop().release(x(kCommand));
+        ASSERT_TRUE(desktop().waitUntil([&] { return !panel_->shown() && desktop().activeWindow() == next.window; }));
+    }
+    // From Terminal, one Super+Tab goes back to Notes, not to Chromium.
+    ASSERT_TRUE(panel_->open());
+    desktop().release(x(kCommand));
+    EXPECT_TRUE(desktop().waitUntil([&] { return !panel_->shown() && desktop().activeWindow() == notes->window; }))
+        << "went to " << windowTitle(desktop().activeWindow()).toStdString();
+}
