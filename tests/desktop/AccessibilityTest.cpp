@@ -1,6 +1,7 @@
 #include "desktop/support/DesktopTest.h"
 
 #include "platform/x11/ClientReader.h"
+#include "platform/x11/WindowRequests.h"
 #include "platform/x11/X11Accessibility.h"
 
 #include <algorithm>
@@ -102,6 +103,48 @@ TEST_F(AccessibilityTest, WindowsOfAnApplicationWithTheirAttributes)
     EXPECT_EQ(ax.windowNumber(*third), away->id());
     EXPECT_EQ(string(*third, "AXSubrole"), QStringLiteral("AXStandardWindow"));
     EXPECT_FALSE(construct(token(int32_t(self), 3)));
+}
+
+// A dialog transient for a window belongs to it as a sheet belongs to its window: while it
+// is in front, the application's focused window is still the window it belongs to, and an
+// observer hears of that window when the focus moves to the dialog.
+TEST_F(AccessibilityTest, ATransientDialogInFrontStandsForTheWindowItBelongsTo)
+{
+    auto owner = managedWindow({.title = "document", .pid = self});
+    ASSERT_TRUE(owner);
+    QList<std::pair<uint32_t, QString>> heard;
+    auto created = ax.createObserver(getpid(), [&](const Element& e, const QString& n, std::optional<uint64_t>) {
+        heard.append({ax.windowNumber(e).value_or(0), n});
+    });
+    ASSERT_EQ(created.error, AXError::success);
+    const Element app = ax.application(getpid());
+    ASSERT_EQ(created.observer->add(app, "AXFocusedWindowChanged", std::nullopt), AXError::success);
+    created.observer->schedule(dispatcher().thread("Pavrelle.AX", Qos::userInitiated));
+
+    auto other = managedWindow({.title = "other document", .pid = self});
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(desktop().waitUntil([&] { return desktop().activeWindow() == other->id(); }));
+    ASSERT_TRUE(desktop().waitUntil([&] { return heard.contains(std::pair<uint32_t, QString>{other->id(), "AXFocusedWindowChanged"}); }));
+    heard.clear();
+    // A dialog of the first document, and one in front of that dialog.
+    auto dialog = managedWindow({.title = "save changes?", .type = "_NET_WM_WINDOW_TYPE_DIALOG",
+                                 .transientFor = owner->id(), .pid = self});
+    ASSERT_TRUE(dialog);
+    auto inner = managedWindow({.title = "really?", .type = "_NET_WM_WINDOW_TYPE_DIALOG",
+                                .transientFor = dialog->id(), .pid = self});
+    ASSERT_TRUE(inner);
+    platform::x11::WindowRequests(connection()).activate(inner->id());
+    ASSERT_TRUE(desktop().waitUntil([&] { return desktop().activeWindow() == inner->id(); }));
+    ASSERT_TRUE(desktop().waitUntil([&] { return heard.contains(std::pair<uint32_t, QString>{owner->id(), "AXFocusedWindowChanged"}); }));
+    for (const auto& [window, name] : heard)
+        EXPECT_EQ(window, owner->id()) << name.toStdString();
+    for (const char* attribute : {"AXFocusedWindow", "AXMainWindow"}) {
+        auto read = ax.copy(app, attribute);
+        ASSERT_EQ(read.error, AXError::success) << attribute;
+        EXPECT_EQ(ax.windowNumber(std::get<Element>(*read.value)), owner->id()) << attribute;
+    }
+    // The dialog itself is still a window of its own.
+    EXPECT_EQ(string(ax.remoteTokenConstructor()(token(int32_t(self), 3)).value(), "AXSubrole"), QStringLiteral("AXDialog"));
 }
 
 TEST_F(AccessibilityTest, RaiseMinimizeAndAGoneWindow)

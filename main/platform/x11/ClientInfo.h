@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -62,5 +63,21 @@ struct ClientInfo {
         return normal && !state.modal;
     }
 };
+
+// The window a transient one (a dialog) belongs to, as a sheet belongs to its window: the
+// last window of its WM_TRANSIENT_FOR chain that is the application's own, or `window`
+// itself. `transientFor` holds every window of the application with the window it is
+// transient for (none when it is not).
+inline xcb_window_t transientOwner(xcb_window_t window, const QHash<xcb_window_t, xcb_window_t>& transientFor)
+{
+    // A chain is no longer than the windows it passes; a longer one goes round in a loop.
+    for (qsizetype step = 0; step < transientFor.size(); ++step) {
+        const xcb_window_t owner = transientFor.value(window, XCB_WINDOW_NONE);
+        if (owner == XCB_WINDOW_NONE || owner == window || !transientFor.contains(owner))
+            break;
+        window = owner;
+    }
+    return window;
+}
 
 } // namespace platform::x11

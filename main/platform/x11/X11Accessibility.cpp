@@ -115,9 +115,14 @@ AXRead copyApplication(Connection& c, pid_t pid, const QString& attribute, int t
         return value(shown);
     }
     if (attribute == AXNames::focusedWindow || attribute == AXNames::mainWindow) {
-        // The active window when it is this application's and shown here, else the one it used last.
+        // The active window when it is this application's and shown here, else the one it used
+        // last. A dialog in front stands for the window it belongs to.
+        QHash<xcb_window_t, xcb_window_t> transientFor;
+        for (const ClientInfo& w : windows)
+            transientFor.insert(w.window, w.transientFor.value_or(XCB_WINDOW_NONE));
+        const xcb_window_t focused = transientOwner(active, transientFor);
         auto it = std::find_if(windows.begin(), windows.end(),
-                               [&](const ClientInfo& w) { return w.window == active && w.isOnDesktop(desktop); });
+                               [&](const ClientInfo& w) { return w.window == focused && w.isOnDesktop(desktop); });
         if (it == windows.end())
             it = std::find_if(windows.begin(), windows.end(), [&](const ClientInfo& w) { return w.isOnDesktop(desktop); });
         return it != windows.end() ? value(WindowElement::window(pid, it->window)) : failed(AXError::noValue);

@@ -2,6 +2,7 @@
 
 #include "platform/x11/AXNames.h"
 #include "platform/x11/AccessibilityBus.h"
+#include "platform/x11/ClientInfo.h"
 #include "platform/x11/FrameJoin.h"
 #include "platform/x11/ThreadConnection.h"
 #include "platform/x11/WindowElement.h"
@@ -85,7 +86,9 @@ public:
     void looked(const X11ObserverHub::Desktop& desktop, bool announce) override
     {
         const QHash<xcb_window_t, bool> hidden = desktop.windows.value(pid);
-        const xcb_window_t active = hidden.contains(desktop.active) ? desktop.active : XCB_WINDOW_NONE;
+        // A dialog in front stands for the window it belongs to.
+        const xcb_window_t owner = transientOwner(desktop.active, desktop.transientFor.value(pid));
+        const xcb_window_t active = hidden.contains(owner) ? owner : XCB_WINDOW_NONE;
         if (announce) {
             for (auto it = hidden.constBegin(); it != hidden.constEnd(); ++it) {
                 if (!hidden_.contains(it.key()))

@@ -98,6 +98,7 @@ bool X11ObserverHub::look(Connection& c)
         if (!w.exists || !w.pid || !followed.contains(*w.pid))
             continue;
         now.windows[*w.pid].insert(w.window, w.state.hidden);
+        now.transientFor[*w.pid].insert(w.window, w.transientFor.value_or(XCB_WINDOW_NONE));
         watched.insert(w.window);
         if (!watched_.contains(w.window))
             WindowEvents::watchClient(c, w.window);

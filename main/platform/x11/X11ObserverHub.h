@@ -20,6 +20,8 @@ public:
     struct Desktop {
         QHash<xcb_window_t, pid_t> pids;
         QHash<pid_t, QHash<xcb_window_t, bool>> windows;
+        // Of the same windows, the window each is transient for (none when it is not).
+        QHash<pid_t, QHash<xcb_window_t, xcb_window_t>> transientFor;
         xcb_window_t active = XCB_WINDOW_NONE;
     };
     // Called on the hub's thread only, from its first look until remove() returns.
