@@ -1,5 +1,9 @@
 #include "desktop/support/PanelDesktopTest.h"
 #include "desktopdriver/VirtualKeys.h"
+#include "desktop/support/FolderChanges.h"
+
+#include "platform/x11/WindowRequests.h"
+#include "windows/RecencyStore.h"
 
 
 #include <algorithm>
@@ -38,6 +42,26 @@ protected:
     bool selectApplication(const QString& name) { return panel_->selectApplication(name); }
     static QString describe(const std::optional<Tiles>& tiles) { return ProgramPanel::describe(tiles); }
 
+    // Waits until the program has saved `window` as the first of its window order. It saves the
+    // order a moment after each change it took in, so by then it has seen `window` in front and
+    // a session it opens starts from that.
+    bool waitUntilSavedFirst(xcb_window_t window)
+    {
+        const QString folder = program_->dataHome() + QStringLiteral("/Pavrelle");
+        if (!savedOrder_) {
+            savedOrder_ = FolderChanges::watch(folder);
+            if (!savedOrder_)
+                return false;
+            desktop().wakeOn(savedOrder_->fd());
+        }
+        RecencyStore saved(folder + QStringLiteral("/window-recency.json"));
+        return desktop().waitUntil([&] {
+            savedOrder_->drain();
+            const RecencyOrder order = saved.load();
+            return !order.entries.isEmpty() && order.entries.first().windowID == window;
+        });
+    }
+
     static constexpr uint16_t kSuperState = XCB_MOD_MASK_4;
     // The panel opens with the History entry besides one entry per application.
     static constexpr int kHistoryEntries = 1;
@@ -45,6 +69,8 @@ protected:
 
     std::optional<ClientInfo> alpha_;
     std::optional<ClientInfo> beta_;
+    // Watched by the desktop's waits until the desktop has gone.
+    std::unique_ptr<FolderChanges> savedOrder_;
 };
 
 TEST_F(SwitcherSessionTest, SuperTabShowsOneEntryPerApplication)
@@ -194,4 +220,63 @@ TEST_F(SwitcherSessionTest, LettersTypedRightAfterSuperFGoToTheSearchAndNotToThe
     for (const KeyReceiver::Key& key : receiver_->received().mid(before))
         for (int64_t letter : letters)
             EXPECT_NE(key.keycode, x(letter)) << "the window in front got a letter typed for the search";
+}
+
+// A dialog of an application (a "Save changes?" brought up by a quit request) takes the focus
+// without its application's own window ever having had it: the application is then the one in
+// front. Super+Tab goes to the application used before it, and the next Super+Tab back to it.
+// The dialogs stay open; the first comes to the front once more at the end, and a dialog that
+// takes the focus again must count as well as one that just opened.
+TEST_F(SwitcherSessionTest, WithADialogInFrontSuperTabGoesToTheApplicationUsedBeforeAndBack)
+{
+    // A third application: a switch to the one used two steps back shows apart from one to
+    // the application used before.
+    const auto gamma = startTerminal(QStringLiteral("Gamma"));
+    ASSERT_TRUE(gamma);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    // The process of the window in front.
+    auto frontPid = [&]() -> std::optional<pid_t> {
+        const xcb_window_t active = desktop().activeWindow();
+        const auto clients = desktop().clients();
+        const auto found = std::find_if(clients.begin(), clients.end(), [&](const ClientInfo& c) { return c.window == active; });
+        return found != clients.end() ? found->pid : std::nullopt;
+    };
+    // Super+Tab and letting go of Super; true when it went to `window`'s process. The program
+    // has seen the switch once it has saved `window` in front; its second raise of the window
+    // has then long been made and cannot take the focus from a dialog that comes next.
+    auto switchTo = [&](const ClientInfo& window) {
+        if (!openSwitcher())
+            return false;
+        const auto tiles = waitForTiles([](const Tiles& t) { return ProgramAccessibility::selectedIndex(t) >= 0; });
+        desktop().release(x(kCommand));
+        const bool switched = desktop().waitUntil([&] { return !panelShown() && frontPid() == window.pid; });
+        EXPECT_TRUE(switched) << "Super+Tab went to " << frontPid().value_or(0) << " instead of " << window.pid.value_or(0)
+                              << "; the panel showed " << describe(tiles).toStdString();
+        EXPECT_TRUE(waitUntilSavedFirst(window.window)) << "the program did not take " << window.window << " for the window in front";
+        return switched;
+    };
+
+    const auto before = desktop().waitForClient([&](const ClientInfo& c) { return c.window == receiver_->window(); });
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(waitUntilSavedFirst(before->window));
+    std::unique_ptr<TestWindow> dialogs[2];
+    const struct {
+        const ClientInfo& window;
+        std::unique_ptr<TestWindow>& dialog;
+        const ClientInfo& before;
+    } rounds[] = {{*alpha_, dialogs[0], *before}, {*beta_, dialogs[1], *alpha_}, {*alpha_, dialogs[0], *beta_}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE("the dialog of " + round.window.title.value_or(QString()).toStdString());
+        if (!round.dialog) {
+            round.dialog = managedWindow({.title = QStringLiteral("Save changes?"), .type = "_NET_WM_WINDOW_TYPE_DIALOG",
+                                          .transientFor = round.window.window, .pid = round.window.pid});
+            ASSERT_TRUE(round.dialog);
+        }
+        platform::x11::WindowRequests(desktop().x()).activate(round.dialog->id());
+        ASSERT_TRUE(desktop().waitUntil([&] { return desktop().activeWindow() == round.dialog->id(); }));
+        EXPECT_TRUE(waitUntilSavedFirst(round.window.window)) << "the program did not take the dialog's application for the one in front";
+
+        ASSERT_TRUE(switchTo(round.before)) << "to the application used before the dialog's";
+        ASSERT_TRUE(switchTo(round.window)) << "back to the dialog's application";
+    }
 }

@@ -23,6 +23,7 @@ public:
     // Null when the window could not be made, managed and focused in time.
     static std::unique_ptr<KeyReceiver> create(VirtualDesktop& desktop);
 
+    xcb_window_t window() const { return window_; }
     // Its connection's descriptor, readable when events have come.
     int fd() const { return c_->fd(); }
     // Reads key events until one equals `key`; everything read comes into received().
