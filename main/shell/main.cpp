@@ -9,6 +9,7 @@
 #include "platform/log/JournalLog.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/x11/ProgramInstance.h"
+#include "platform/x11/QtDisplayLoss.h"
 #include "platform/x11/SessionBusWatch.h"
 #include "windows/Log.h"
 
@@ -25,6 +26,7 @@ const QString desktopUnavailableError = QStringLiteral("no X display can be reac
 const QString handedOverNotice = QStringLiteral("already running on this display; its setup window opens");
 const QString instanceUnclaimedError = QStringLiteral("the running instance could not be reached; quitting");
 const QString sessionBusGoneNotice = QStringLiteral("the session bus went away; quitting");
+const QString displayGoneNotice = QStringLiteral("the X display went away; quitting");
 
 // Qt aborts the process when its window system cannot connect, so look first.
 bool displayReachable()
@@ -72,8 +74,18 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
 
-    AppDelegate delegate(std::make_unique<AccessibilityBrowserInfoProvider>());
-    instance->onShow = [&delegate] { delegate.showSetup(); };
+    auto delegate = std::make_unique<AppDelegate>(std::make_unique<AccessibilityBrowserInfoProvider>());
+    // The window order is saved first, while the threads that know it still work; then no
+    // thread may be left working when the delegate and the services it uses go, in the
+    // reverse order of their start.
+    const auto end = [&] {
+        delegate->applicationWillTerminate();
+        delegate->stopServices();
+        dispatcher.stop();
+        delegate.reset();
+        services.reset();
+    };
+    instance->onShow = [&delegate] { delegate->showSetup(); };
     instance->onReplace = [] { QCoreApplication::quit(); };
     TerminationSignals::whenReceived(&app, &QCoreApplication::quit);
     platform::x11::SessionBusWatch sessionBus(
@@ -82,13 +94,18 @@ int main(int argc, char** argv)
             QCoreApplication::quit();
         },
         &app);
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    // Qt ends the process as soon as it finds the X server gone, from inside its event loop,
+    // which then never returns: the program ends there, as it would after the loop. What is
+    // left afterwards is Qt's own, which cannot be taken down outside its loop, and holds
+    // nothing to save.
+    platform::x11::QtDisplayLoss::whenLost([&end] {
+        Log::notice(Log::Category::app, displayGoneNotice);
+        end();
+        std::fflush(nullptr);
+        std::_Exit(EXIT_SUCCESS);
+    });
+    QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
     const int status = app.exec();
-    // The window order is saved first, while the threads that know it still work; then no
-    // thread may be left working when the delegate and the services it uses go, in the
-    // reverse order of their start.
-    delegate.applicationWillTerminate();
-    delegate.stopServices();
-    dispatcher.stop();
+    end();
     return status;
 }

@@ -1,4 +1,5 @@
 #include "desktop/support/DesktopTest.h"
+#include "desktop/support/FolderChanges.h"
 #include "desktop/support/KeyReceiver.h"
 #include "desktop/support/RunningProgram.h"
 #include "desktopdriver/VirtualKeys.h"
@@ -18,7 +19,8 @@ constexpr int windowCount = 100;
 constexpr int endings = 12;
 // Sessions started in a row just before the end, each sending one more check.
 constexpr int checksBeforeEnd = 8;
-const QString recencyFile = QStringLiteral("/Pavrelle/window-recency.json");
+const QString recencyFolder = QStringLiteral("/Pavrelle");
+const QString recencyFile = recencyFolder + QStringLiteral("/window-recency.json");
 
 // How many windows the saved window order lists; absent when the file is missing or is not
 // one whole JSON list.
@@ -55,15 +57,16 @@ protected:
         }
     }
 
-    // Starts the program and switches several times in a row: each session's start sends the
-    // window store's check over every listed window and application to threads of their own.
-    // Returns once the first switch has been made, while the program is still at the others.
+    // Starts the program and, once it has saved the order of every window, switches several
+    // times in a row: each session's start sends the window store's check over every listed
+    // window and application to threads of their own. Returns once the first switch has been
+    // made, while the program is still at the others.
     std::unique_ptr<RunningProgram> startChecking()
     {
         // A window of its own in front for each start: the last ending left another one there.
         fronts_.push_back(KeyReceiver::create(desktop()));
         auto program = fronts_.back() ? RunningProgram::start(desktop()) : nullptr;
-        if (!program || !program->openSwitcher(desktop(), *fronts_.back()))
+        if (!program || !waitUntilSaved(*program) || !program->openSwitcher(desktop(), *fronts_.back()))
             return nullptr;
         const xcb_window_t before = desktop().activeWindow();
         desktop().release(x(kCommand));
@@ -72,6 +75,21 @@ protected:
         if (!desktop().waitUntil([&] { return desktop().activeWindow() != before; }))
             return nullptr;
         return program;
+    }
+
+    // Ended before the program had seen the windows, or after the X server went, which tells of
+    // no window the program has not seen yet, the program would have no order of them to save.
+    bool waitUntilSaved(const RunningProgram& program)
+    {
+        saved_.push_back(FolderChanges::watch(program.dataHome() + recencyFolder));
+        FolderChanges* changes = saved_.back().get();
+        if (!changes)
+            return false;
+        desktop().wakeOn(changes->fd());
+        return desktop().waitUntil([&] {
+            changes->drain();
+            return savedWindowCount(program).value_or(0) >= windowCount;
+        });
     }
 
     // It exited with status 0 (a crash ends it by a signal) and saved the whole window order.
@@ -86,6 +104,8 @@ protected:
     std::unique_ptr<ChildProcess> terminal_;
     std::vector<std::unique_ptr<TestWindow>> windows_;
     std::vector<std::unique_ptr<KeyReceiver>> fronts_;
+    // Each program's data folder, watched by the desktop's waits until the desktop has gone.
+    std::vector<std::unique_ptr<FolderChanges>> saved_;
 };
 
 TEST_F(ProgramEndDesktopTest, EndedDuringTheCheckOfAHundredWindowsItExitsWithStatusZeroAndSavesTheWholeOrder)
@@ -107,5 +127,14 @@ TEST_F(ProgramEndDesktopTest, TheSessionBusGoingAwayDuringTheCheckEndsItWithStat
     ASSERT_TRUE(program) << "pavrelle did not start or show its panel";
     desktop().stopSessionBus();
     ASSERT_TRUE(program->waitForExit(VirtualDesktop::kWait)) << "the program outlived its session bus";
+    expectEndedCleanly(*program);
+}
+
+TEST_F(ProgramEndDesktopTest, TheXServerGoingAwayDuringTheCheckEndsItWithStatusZeroAndSavesTheOrder)
+{
+    auto program = startChecking();
+    ASSERT_TRUE(program) << "pavrelle did not start or show its panel";
+    desktop().stopServer();
+    ASSERT_TRUE(program->waitForExit(VirtualDesktop::kWait)) << "the program outlived its X server";
     expectEndedCleanly(*program);
 }

@@ -67,6 +67,12 @@ VirtualDesktop::~VirtualDesktop()
         server_->stop();
 }
 
+void VirtualDesktop::stopServer()
+{
+    connection_.reset();
+    server_->stop();
+}
+
 bool VirtualDesktop::startServer()
 {
     // Tests run side by side: each tries display numbers from its own starting point, and

@@ -38,6 +38,9 @@ public:
     const QByteArray& sessionBus() const { return sessionBusAddress_; }
     // Ends the session bus, as a session's end does.
     void stopSessionBus() { sessionBus_->stop(); }
+    // Ends the X server, as the end of a session or a crash of the server does; every client
+    // loses its connection, and the desktop is of no more use.
+    void stopServer();
     // Starts an X client on this desktop.
     std::unique_ptr<ChildProcess> launch(const QStringList& command);
     // Waits for a managed client that `match` accepts.
