@@ -1,5 +1,9 @@
-# One static library per source folder: every .cpp below the folder (minus the
-# folders named in EXCLUDE) belongs to it, so adding a file needs no edit here.
+# One static library per source folder: every .cpp and .h below the folder (minus the
+# folders named in EXCLUDE) belongs to it, so adding a file needs no edit here. The
+# headers are sources too, so that moc looks at every Q_OBJECT class, in subfolders as
+# well. moc runs again when the list of files changes: by itself it would run only when
+# a file it read before changed, and a class added to a folder already built would miss
+# its moc code (a link error for its vtable).
 function(pavrelle_library name)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;LINK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -7,11 +11,19 @@ function(pavrelle_library name)
   foreach(dir IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
   endforeach()
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  if(sources)
+  set(compiled ${sources})
+  list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+  if(compiled)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/main)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    # The list, as comments in a file read here: moc runs again when a file it read changes,
+    # and the files read while configuring this folder count as such. Written only when it
+    # differs, so moc does not run again for nothing.
+    set(listing ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.cmake)
+    string(REPLACE ";" "\n# " lines "${sources}")
+    file(CONFIGURE OUTPUT ${listing} CONTENT "# ${lines}\n")
+    include(${listing})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/main)
