@@ -135,38 +135,57 @@ TEST_F(ThreadDispatcherTest, ConcurrentAndGlobalQueuesRunWorkSideBySide)
     }
 }
 
+// The order of the due times is the order the work is posted in only when the posts come
+// closer together than the due times lie apart. A busy machine can hold the posting thread
+// back longer: such a round leaves the order open, and it is made again.
 TEST_F(ThreadDispatcherTest, DelayedWorkRunsInDueOrderNotBeforeItsTimeAndCancelledWorkNever)
 {
+    constexpr Seconds gap = 0.05;
+    constexpr int rounds = 10;
     auto queue = dispatcher.serial("Pavrelle.recency", Qos::utility);
-    // The queue is held until every timer is set and one is cancelled, so the
-    // cancel always comes before that work could run.
-    auto gate = dispatcher.semaphore(0);
-    auto done = dispatcher.semaphore(0);
-    queue->async([&] { gate->wait(deadline); });
-    Record<QString> ran;
-    const Seconds start = dispatcher.clock().monotonic();
-    std::vector<Seconds> lateness;
-    auto note = [&](const QString& name, Seconds delay) {
-        return [&, name, delay] {
-            lateness.push_back(dispatcher.clock().monotonic() - start - delay);
-            ran.add(name);
+    for (int round = 0; round < rounds; ++round) {
+        // Shared with the work, which a failed wait leaves behind.
+        struct Round {
+            std::unique_ptr<platform::Semaphore> gate;
+            std::unique_ptr<platform::Semaphore> done;
+            Record<QString> ran;
+            Record<Seconds> lateness;
         };
-    };
-    queue->asyncAfter(0.06, [&] {
-        note("third", 0.06)();
-        done->signal();
-    });
-    queue->asyncAfter(0.02, note("first", 0.02));
-    platform::WorkItem cancelled = queue->asyncAfter(0.03, note("cancelled", 0.03));
-    queue->asyncAfter(0.04, note("second", 0.04));
-    queue->asyncAfter(0.02, note("first too", 0.02));
-    cancelled.cancel();
-    gate->signal();
+        auto r = std::make_shared<Round>();
+        r->gate = dispatcher.semaphore(0);
+        r->done = dispatcher.semaphore(0);
+        // The queue is held until every timer is set and one is cancelled, so the
+        // cancel always comes before that work could run.
+        queue->async([r] { r->gate->wait(deadline); });
+        const Seconds start = dispatcher.clock().monotonic();
+        auto note = [&](const QString& name, Seconds delay) {
+            return [this, r, start, name, delay] {
+                r->lateness.add(dispatcher.clock().monotonic() - start - delay);
+                r->ran.add(name);
+                r->done->signal();
+            };
+        };
+        queue->asyncAfter(3 * gap, note("third", 3 * gap));
+        queue->asyncAfter(gap, note("first", gap));
+        platform::WorkItem cancelled = queue->asyncAfter(1.5 * gap, note("cancelled", 1.5 * gap));
+        queue->asyncAfter(2 * gap, note("second", 2 * gap));
+        queue->asyncAfter(gap, note("first too", gap));
+        cancelled.cancel();
+        const Seconds posting = dispatcher.clock().monotonic() - start;
+        r->gate->signal();
 
-    ASSERT_TRUE(done->wait(deadline));
-    EXPECT_EQ(ran.values(), (std::vector<QString>{"first", "first too", "second", "third"}));
-    for (Seconds late : lateness)
-        EXPECT_GE(late, 0.0);
+        // Each uncancelled piece of work runs, whatever the order.
+        for (int ran = 0; ran < 4; ++ran)
+            ASSERT_TRUE(r->done->wait(deadline)) << "delayed work ran " << ran << " times of 4";
+        for (Seconds late : r->lateness.values())
+            EXPECT_GE(late, 0.0);
+        if (posting >= gap)
+            continue;
+        // The cancelled work was due before "second", which has run.
+        EXPECT_EQ(r->ran.values(), (std::vector<QString>{"first", "first too", "second", "third"}));
+        return;
+    }
+    GTEST_SKIP() << "no round posted its work within " << gap << " s";
 }
 
 TEST_F(ThreadDispatcherTest, WorkOnAReleasedQueueStillRuns)
