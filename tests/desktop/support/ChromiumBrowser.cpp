@@ -54,8 +54,10 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowser::start(VirtualDesktop& desktop,
     std::unique_ptr<ChromiumBrowser> browser(new ChromiumBrowser);
     if (!browser->folder_.isValid() || options.pages.isEmpty())
         return nullptr;
+    const QString profile =
+        options.userDataDir.isEmpty() ? browser->folder_.filePath(QStringLiteral("profile")) : options.userDataDir;
     QStringList command{QStringLiteral("chromium"),
-                        QStringLiteral("--user-data-dir=%1").arg(browser->folder_.filePath(QStringLiteral("profile"))),
+                        QStringLiteral("--user-data-dir=%1").arg(profile),
                         QStringLiteral("--no-first-run"),
                         QStringLiteral("--no-default-browser-check"),
                         QStringLiteral("--disable-background-networking"),

@@ -34,6 +34,8 @@ public:
         // The pages of a second window, opened after the arrangement: once it shows, the
         // first window is arranged.
         QStringList secondWindow;
+        // The profile folder (--user-data-dir); a scratch folder of its own when empty.
+        QString userDataDir;
     };
 
     // Null when Chromium could not be started or showed no window in time.
