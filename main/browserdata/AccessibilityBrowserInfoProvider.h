@@ -5,6 +5,7 @@
 #include "browserdata/SiteIconDownload.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <memory>
@@ -36,6 +37,8 @@ public:
     void refresh(const WindowItem& row, platform::Seconds delay = defaultRefreshDelay) override;
     void forget(uint32_t window) override;
     void invalidateCache() override;
+    void refreshOpenTabIcons(const std::vector<WindowItem>& items, bool allowNetwork,
+                             IconRefreshCompletion completion) override;
 
 private:
     // The last icon found for one tab: which browser data it came from, the tab's page
@@ -121,6 +124,14 @@ private:
                                const BrowserNavigationTarget& tab, int attempt);
     static void deliverTargetIcon(const Context& context, const Request& request, const QString& token,
                                   const std::optional<QImage>& icon);
+    // The counts of one bulk refresh, and the sites whose icon it fetches with the tabs waiting for each.
+    struct IconRefresh {
+        IconRefreshCounts counts;
+        QMap<QString, std::pair<QUrl, int>> pending;
+    };
+    static IconRefresh collectOpenTabIcons(QueueState& state, const std::vector<WindowItem>& items, bool allowNetwork);
+    // Fetches the pending sites one after another, off the queue; each icon is kept on the queue.
+    static void fetchPendingIcons(const Context& context, IconRefresh refresh, IconRefreshCompletion completion);
     static void noteAccessibilityOff(const Context& context, const Request& request);
     // Sends the browser's recent pages, read at most once per folder in a while.
     static void fetchRecentHistory(const Context& context, const Request& request);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <sys/types.h>
 
 // Scans browser and sidebar windows and reports what it finds through callbacks
@@ -34,6 +35,16 @@ public:
         std::optional<QString> profile;
         friend bool operator==(const HistoryPage&, const HistoryPage&) = default;
     };
+
+    // What a bulk icon refresh found: tabs with an icon, tabs whose address was known but
+    // not its icon, and tabs whose address was not found.
+    struct IconRefreshCounts {
+        int found = 0;
+        int withoutImage = 0;
+        int withoutAddress = 0;
+        friend bool operator==(const IconRefreshCounts&, const IconRefreshCounts&) = default;
+    };
+    using IconRefreshCompletion = std::function<void(IconRefreshCounts)>;
 
     // A tab strip's tabs for tile footers, its named groups, and one target per group
     // header and tab, all in strip order; a group's target comes before its tabs'.
@@ -109,6 +120,11 @@ public:
     virtual void forget(uint32_t window) = 0;
     // Makes the next refresh resolve site icons anew.
     virtual void invalidateCache() = 0;
+    // Looks for the icon of every tab of the listed browser windows at once, in the
+    // browsers' data and the site-icon cache, and from the sites themselves when the
+    // network is allowed; the counts come on the main thread.
+    virtual void refreshOpenTabIcons(const std::vector<WindowItem>& items, bool allowNetwork,
+                                     IconRefreshCompletion completion) = 0;
 
     std::function<void(uint32_t window, std::optional<QImage> icon)> onUpdate;
     std::function<void(uint32_t window, pid_t pid, QString token, std::optional<QImage> icon)> onTargetIcon;

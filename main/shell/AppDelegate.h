@@ -3,6 +3,7 @@
 #include "shell/PavrelleUpdates.h"
 #include "shell/SetupWindow.h"
 #include "browserdata/BrowserInfoProvider.h"
+#include "platform/application/Alerts.h"
 #include "platform/statusitem/Menu.h"
 #include "platform/settings/Settings.h"
 #include "switcher/HotkeyTap.h"
@@ -79,7 +80,11 @@ public:
     void configureSetup();
 
     // The site-icon submenu's actions.
+    void reloadBrowserIcons();
     void toggleAutoFetchIcons();
+    // Shows the result of a bulk icon refresh once no switching session is open.
+    void showSiteIconResult(const platform::Alert& alert);
+    bool refreshingSiteIcons() const { return refreshingSiteIcons_; }
 
     void checkForUpdates();
     // Shows the mark on the status item, dimmed while key monitoring is not running.
@@ -115,6 +120,7 @@ private:
     Services services_;
     bool servicesStarted_ = false;
     bool tapFailed_ = false;
+    bool refreshingSiteIcons_ = false;
     std::unique_ptr<SetupWindow> setup_;
     std::unique_ptr<PavrelleUpdates> updates_;
     // Running browser processes with their accessibility tree off, by process.

@@ -2,6 +2,9 @@
 
 #include "browserdata/BrowserDatabaseSnapshots.h"
 #include "browserdata/FixtureProfile.h"
+#include "browserdata/SiteIconCache.h"
+
+#include <QBuffer>
 
 #include "support/SimDesktopTest.h"
 #include "support/SimTabStrip.h"
@@ -319,5 +322,43 @@ TEST_F(AccessibilityBrowserInfoProviderTest, EachTabGetsTheIconItsBrowserStoredF
     EXPECT_EQ(colour(plainIcons[1]), blue);
     EXPECT_EQ(colour(windowIcons.back()), blue);
     provider->forget(7);
+    BrowserDatabase::Snapshots::removeAll();
+}
+
+TEST_F(AccessibilityBrowserInfoProviderTest, TheBulkRefreshCountsTabsByWhereTheirIconCameFrom)
+{
+    BrowserDatabase::Snapshots::removeAll();
+    FixtureProfile::copyInto(folders().configuration + "/chromium/Default");
+    const QString cachedSite = QStringLiteral("https://cached.pavrelle-test.com/");
+    QImage blue(16, 16, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    blue.save(&buffer, "png");
+    SiteIconCache::store(png, *SiteIconCache::endpoint(cachedSite));
+
+    SimTabStrip strip(desktop(), browserPid, 7);
+    strip.addTab({"Fixture page 1 — テスト 1"});              // history, then the icon database
+    strip.addTab({"Plain page (3)"});                          // the same
+    strip.addTab({"Never visited"});                           // no address
+    strip.addTab({"News", false, "https://news.pavrelle-test.com/"}); // nowhere, and the network is not allowed
+    strip.addTab({"Cached", false, cachedSite + "page"});       // the site-icon cache
+    strip.addTab({"Plain", false, "http://plain.pavrelle-test.com/"}); // no https: never fetched
+    WindowItem fake = row(strip);
+    fake.isFake = true;
+    std::optional<BrowserInfoProvider::IconRefreshCounts> counts;
+    provider->refreshOpenTabIcons({row(strip), fake}, false, [&](BrowserInfoProvider::IconRefreshCounts result) {
+        EXPECT_TRUE(platform::Dispatcher::shared().isMainThread());
+        counts = result;
+    });
+    settle();
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(*counts, (BrowserInfoProvider::IconRefreshCounts{3, 2, 1}));
+
+    counts.reset();
+    provider->refreshOpenTabIcons({}, true, [&](BrowserInfoProvider::IconRefreshCounts result) { counts = result; });
+    settle();
+    EXPECT_EQ(counts, BrowserInfoProvider::IconRefreshCounts{}) << "no browser window: nothing counted";
     BrowserDatabase::Snapshots::removeAll();
 }

@@ -164,6 +164,47 @@ TEST_F(MenuActionsTest, AutomaticIconFetchingSwitchLogsItsState)
     delegate().toggleAutoFetchIcons();
     EXPECT_EQ(settings().boolValue("PavrelleAutoFetchIcons"), false);
     EXPECT_EQ(linesStartingWith("favicon", "automatic icon fetch off"), 1);
+}
+
+TEST_F(MenuActionsTest, TheBulkIconRefreshAsksFirstAndShowsItsCountsOnlyOnceTheSwitcherHasClosed)
+{
+    SimDesktopTest::launch(200, "com.example.Editor");
+    desktop().openWindow(200, 20, {.title = QStringLiteral("notes")});
+    SimDesktopTest::launch(300, "com.example.Viewer");
+    desktop().openWindow(300, 30, {.title = QStringLiteral("pictures")});
+    launch();
+    const QStringList refreshItem{t("サイトアイコン"), t("開いているタブのサイトアイコンを一括更新")};
     statusItem().open();
-    EXPECT_FALSE(statusItem().find({t("サイトアイコン"), t("開いているタブのサイトアイコンを一括更新")})->enabled);
+    ASSERT_TRUE(statusItem().find(refreshItem)->enabled);
+
+    alerts().respondWith([](const platform::Alert&) { return AlertResponse{2, false}; });
+    ASSERT_TRUE(statusItem().choose(refreshItem));
+    ASSERT_EQ(alerts().shown().size(), 1);
+    EXPECT_EQ(alerts().shown()[0].buttons, QStringList({t("ローカルのみ"), t("サイトへの通信を許可"), t("キャンセル")}));
+    EXPECT_FALSE(delegate().refreshingSiteIcons()) << "cancelled: offered again at once";
+
+    // Asked while a switch is going on, the result waits until it is over.
+    alerts().respondWith([](const platform::Alert&) { return AlertResponse{0, false}; });
+    SimKeyboard keyboard(taps());
+    keyboard.hold(commandFlag);
+    keyboard.press(tabKey);
+    keyboard.release(tabKey);
+    settle();
+    ASSERT_TRUE(controller().isActive());
+    delegate().reloadBrowserIcons();
+    EXPECT_TRUE(delegate().refreshingSiteIcons());
+    statusItem().open();
+    EXPECT_FALSE(statusItem().find(refreshItem)->enabled) << "one refresh at a time";
+    advance(2);
+    EXPECT_FALSE(delegate().refreshingSiteIcons());
+    EXPECT_EQ(alerts().shown().size(), 2) << "no result while the switcher is open";
+    keyboard.lift(commandFlag);
+    settle();
+    advance(0.3);
+    ASSERT_EQ(alerts().shown().size(), 3);
+    EXPECT_EQ(alerts().shown()[2].informativeText,
+              L10n::text(QStringLiteral("画像を確認できたタブ：%1$@ 件\nURLを取得できなかったタブ：%2$@ 件\n"
+                                        "URLは取得できたが画像がなかったタブ：%3$@ 件"),
+                         "0", "0", "0"))
+        << "no browser windows: nothing counted";
 }

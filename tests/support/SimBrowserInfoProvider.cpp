@@ -24,6 +24,17 @@ void SimBrowserInfoProvider::invalidateCache()
     generations_.clear();
 }
 
+void SimBrowserInfoProvider::refreshOpenTabIcons(const std::vector<WindowItem>& items, bool allowNetwork,
+                                                 IconRefreshCompletion completion)
+{
+    iconRefreshes.append({items, allowNetwork, std::move(completion)});
+}
+
+void SimBrowserInfoProvider::finishIconRefresh(IconRefreshCounts counts)
+{
+    platform::Dispatcher::shared().main().async([completion = iconRefreshes.last().completion, counts] { completion(counts); });
+}
+
 bool SimBrowserInfoProvider::isCurrent(uint32_t window, int generation) const
 {
     return generation != 0 && generations_.value(window) == generation;

@@ -18,10 +18,20 @@ public:
     void refresh(const WindowItem& row, platform::Seconds delay = defaultRefreshDelay) override;
     void forget(uint32_t window) override;
     void invalidateCache() override;
+    // Recorded; the test completes it with `finishIconRefresh`.
+    void refreshOpenTabIcons(const std::vector<WindowItem>& items, bool allowNetwork,
+                             IconRefreshCompletion completion) override;
+    void finishIconRefresh(IconRefreshCounts counts);
 
     QList<Request> requests;
     QList<uint32_t> forgotten;
     int invalidations = 0;
+    struct IconRefresh {
+        std::vector<WindowItem> items;
+        bool allowNetwork = false;
+        IconRefreshCompletion completion;
+    };
+    QList<IconRefresh> iconRefreshes;
 
     // The window's current generation; 0 when none was requested or it was forgotten.
     int generation(uint32_t window) const { return generations_.value(window); }
