@@ -2,6 +2,7 @@
 #include "browserdata/SiteIconDownload.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -40,12 +41,13 @@ protected:
     }
 
     static QUrl endpoint(const QString& site) { return QUrl("https://" + site + ".pavrelle-test.com/favicon.ico"); }
-    // The requests the server has seen, as "site path cookie=...".
+    // The requests the server has seen, as "site path cookie=...", each noted before its answer.
     QStringList requests()
     {
-        server.write("?\n");
-        server.waitForReadyRead(5000);
-        return QString::fromUtf8(server.readLine().trimmed()).split('|', Qt::SkipEmptyParts);
+        QFile log(folder.filePath("requests.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
     QTemporaryDir folder;

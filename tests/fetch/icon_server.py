@@ -3,7 +3,8 @@
 
 Makes a certificate authority and a certificate for *.pavrelle-test.com in the folder
 given as its argument (ca.pem there), then answers on a free port of 127.0.0.1, which it
-prints as its first line. What it answers depends on the host's first label.
+prints as its first line. What it answers depends on the host's first label. Each request is noted, before it is
+answered, as a line of requests.log in the folder.
 """
 import http.server
 import ssl
@@ -44,7 +45,8 @@ def png(width, height, rgb):
 BLUE = png(16, 16, (0, 0, 255))
 GREEN = png(16, 16, (0, 255, 0))
 LIMIT = 262144
-requests = []
+log = open(f"{folder}/requests.log", "a", buffering=1)
+log_lock = threading.Lock()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -70,7 +72,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         site = self.headers.get("Host", "").split(".")[0]
         path = self.path
-        requests.append(f"{site} {path} cookie={self.headers.get('Cookie', '')}")
+        with log_lock:
+            log.write(f"{site} {path} cookie={self.headers.get('Cookie', '')}\n")
         page = b""
         if site == "found" and path == "/favicon.ico":
             return self.answer(200, BLUE, "image/x-icon")
@@ -137,12 +140,10 @@ server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 
 
-def report():
-    # Each line read on standard input asks for the requests seen so far.
-    for _ in sys.stdin:
-        print("|".join(requests), flush=True)
+def stop_at_end_of_input():
+    sys.stdin.read()
     server.shutdown()
 
 
-threading.Thread(target=report, daemon=True).start()
+threading.Thread(target=stop_at_end_of_input, daemon=True).start()
 server.serve_forever()
