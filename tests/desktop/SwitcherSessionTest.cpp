@@ -26,6 +26,11 @@ protected:
         beta_ = startTerminal(kBeta);
         ASSERT_TRUE(beta_);
     }
+    void TearDown() override
+    {
+        grabs_.reset();
+        PanelDesktopTest::TearDown();
+    }
 
     bool panelShown() { return panel_->shown(); }
     bool openSwitcher() { return panel_->open(); }
@@ -41,6 +46,36 @@ protected:
     std::optional<Tiles> waitForSelection(int index) { return panel_->waitForSelection(index); }
     bool selectApplication(const QString& name) { return panel_->selectApplication(name); }
     static QString describe(const std::optional<Tiles>& tiles) { return ProgramPanel::describe(tiles); }
+    // Starts noting the grabs of the whole keyboard as they begin and end: the root, where
+    // the program grabs it, hears of each as a focus change with the mode Grab or Ungrab.
+    // Nothing is grabbed here.
+    void watchKeyboardGrabs()
+    {
+        grabs_ = platform::x11::Connection::open(desktop().display());
+        ASSERT_TRUE(grabs_);
+        const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_change_window_attributes(grabs_->xcb(), grabs_->root(), XCB_CW_EVENT_MASK, &mask);
+        grabs_->sync();
+        desktop().wakeOn(grabs_->fd());
+    }
+    // Forgets the grabs seen so far.
+    void forgetKeyboardGrabs() { keyboardGrabs(XCB_NOTIFY_MODE_GRAB); }
+    // How many of the root's focus changes since the last call had `mode`; the others are dropped.
+    int keyboardGrabs(uint8_t mode)
+    {
+        int seen = 0;
+        while (const platform::x11::XEvent event = grabs_->pollEvent()) {
+            const uint8_t type = event->response_type & 0x7f;
+            if ((type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT)
+                && reinterpret_cast<const xcb_focus_in_event_t*>(event.get())->mode == mode)
+                ++seen;
+        }
+        return seen;
+    }
+    bool waitForKeyboardGrab(uint8_t mode)
+    {
+        return desktop().waitUntil([&] { return keyboardGrabs(mode) > 0; });
+    }
 
     // Waits until the program has saved `window` as the first of its window order. It saves the
     // order a moment after each change it took in, so by then it has seen `window` in front and
@@ -71,6 +106,7 @@ protected:
     std::optional<ClientInfo> beta_;
     // Watched by the desktop's waits until the desktop has gone.
     std::unique_ptr<FolderChanges> savedOrder_;
+    std::unique_ptr<platform::x11::Connection> grabs_;
 };
 
 TEST_F(SwitcherSessionTest, SuperTabShowsOneEntryPerApplication)
@@ -279,4 +315,81 @@ TEST_F(SwitcherSessionTest, WithADialogInFrontSuperTabGoesToTheApplicationUsedBe
         ASSERT_TRUE(switchTo(round.before)) << "to the application used before the dialog's";
         ASSERT_TRUE(switchTo(round.window)) << "back to the dialog's application";
     }
+}
+
+// Each session starts afresh, whatever the one before left behind. A search takes the
+// keys while F is still down, and Escape cancels a session while it is down: the
+// keyboard is given back, and the key's release goes elsewhere. Every round searches and
+// commits with Return, cancels with Escape, and searches, leaves the search with Escape
+// and cancels; the rounds repeat to catch a fault of every other session. The cancelled
+// sessions have another application selected, so one that commits instead switches.
+TEST_F(SwitcherSessionTest, EscapeAndSearchWorkInEveryOneOfRepeatedSessions)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(watchKeyboardGrabs());
+    const struct {
+        QString name;
+        xcb_window_t window;
+        QList<int64_t> typed;
+    } terminals[] = {{kAlpha, alpha_->window, {kA, kL, kP}}, {kBeta, beta_->window, {kB, kE, kT}}};
+    const auto searchFound = [&](const QString& name) {
+        return waitForTiles([&](const Tiles& t) {
+            const int selected = ProgramAccessibility::selectedIndex(t);
+            return selected >= 0 && t[selected].name.startsWith(name);
+        });
+    };
+    // Searches with Super+F and types `letters`. F and Super go up only once the search
+    // field has the keys and the program has given the keyboard back.
+    const auto search = [&](const QList<int64_t>& letters) {
+        forgetKeyboardGrabs();
+        desktop().press(x(kF));
+        if (!waitForKeyboardGrab(XCB_NOTIFY_MODE_UNGRAB))
+            return false;
+        desktop().release(x(kF));
+        desktop().release(x(kCommand));
+        for (int64_t key : letters)
+            tap(key);
+        return true;
+    };
+    // A session opens where nothing has switched since the last commit.
+    xcb_window_t front = desktop().activeWindow();
+    const auto openSwitcherOnFront = [&] {
+        if (!openSwitcher())
+            return false;
+        EXPECT_EQ(desktop().activeWindow(), front) << "a cancelled session switched";
+        return true;
+    };
+    constexpr int rounds = 8;
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const auto& chosen = terminals[round % 2];
+        const auto& other = terminals[(round + 1) % 2];
+
+        ASSERT_TRUE(openSwitcherOnFront());
+        ASSERT_TRUE(search(chosen.typed)) << "Super+F started no search";
+        ASSERT_TRUE(searchFound(chosen.name)) << "the search did not find " << chosen.name.toStdString();
+        tap(kReturn);
+        ASSERT_TRUE(desktop().waitUntil([&] { return !panelShown() && desktop().activeWindow() == chosen.window; }))
+            << "Return in the search did not switch to " << chosen.name.toStdString();
+        front = chosen.window;
+
+        ASSERT_TRUE(openSwitcherOnFront());
+        ASSERT_TRUE(selectApplication(other.name));
+        desktop().press(x(kEscape));
+        ASSERT_TRUE(desktop().waitUntil([&] { return !panelShown(); })) << "Escape left the panel open";
+        desktop().release(x(kEscape));
+        desktop().release(x(kCommand));
+
+        ASSERT_TRUE(openSwitcherOnFront());
+        ASSERT_TRUE(search(other.typed)) << "Super+F started no search";
+        ASSERT_TRUE(searchFound(other.name)) << "the search did not find " << other.name.toStdString();
+        // The first Escape leaves the search and the program takes the keyboard again; the
+        // second cancels the session.
+        forgetKeyboardGrabs();
+        tap(kEscape);
+        ASSERT_TRUE(waitForKeyboardGrab(XCB_NOTIFY_MODE_GRAB)) << "Escape did not leave the search";
+        tap(kEscape);
+        ASSERT_TRUE(desktop().waitUntil([&] { return !panelShown(); })) << "Escape left the panel open";
+    }
+    ASSERT_TRUE(openSwitcherOnFront());
 }

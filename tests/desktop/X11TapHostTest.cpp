@@ -235,6 +235,41 @@ TEST_F(X11TapHostTest, ClaimingEveryKeyTakesTheKeyboardUntilTheClaimEnds)
         EXPECT_NE(key.keycode, x(kA)) << "the application saw a key typed during the claim";
 }
 
+// Given back while a swallowed key is still down, the keyboard sends that key's release
+// to the application: the tap hears of the release at once, and the key's next press is
+// a new press, not a repeat of the old one.
+TEST_F(X11TapHostTest, AKeyHeldWhenTheKeyboardIsGivenBackComesUpForTheTap)
+{
+    ASSERT_TRUE(startTap(swallowAll, KeyClaim{{}, true}));
+    // The Escape presses and releases the tap got, in order.
+    const auto escapes = [](const QList<KeyEvent>& received) {
+        QList<KeyEvent> keys;
+        for (const KeyEvent& event : received)
+            if (event.key == kEscape && event.type != EventType::flagsChanged)
+                keys.append(event);
+        return keys;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(host_->claim(*tap_, KeyClaim{{}, true}));
+        desktop().press(x(kEscape));
+        ASSERT_TRUE(recorder_->waitUntil([&](const auto& r) { return escapes(r).size() == 2 * round - 1; },
+                                         VirtualDesktop::kWait));
+        ASSERT_TRUE(host_->claim(*tap_, KeyClaim{}));
+        EXPECT_TRUE(recorder_->waitUntil([&](const auto& r) { return escapes(r).size() == 2 * round; },
+                                         VirtualDesktop::kWait))
+            << "no release for the tap";
+        desktop().release(x(kEscape));
+        EXPECT_TRUE(receiver_->waitFor({false, x(kEscape), 0}, VirtualDesktop::kWait));
+    }
+    const QList<KeyEvent> seen = escapes(recorder_->received());
+    ASSERT_EQ(seen.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(seen[i].type, i % 2 ? EventType::keyUp : EventType::keyDown) << i;
+        EXPECT_FALSE(seen[i].autorepeat) << i;
+    }
+}
+
 TEST_F(X11TapHostTest, ALeftButtonPressIsSeenWhereThePointerIs)
 {
     ASSERT_TRUE(startTap(passAll, commandTab));

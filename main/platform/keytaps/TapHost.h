@@ -51,7 +51,8 @@ public:
     // Replaces the keys the tap claims. False when another program holds one of the
     // chords for itself; the others are claimed all the same. Keys the host took under
     // the claim this replaces reach the taps before any task posted to the tap's run
-    // loop after this returns.
+    // loop after this returns. Where the keys then go elsewhere, a key still down under
+    // the old claim comes up for the taps at once, since its release will not reach them.
     virtual bool claim(TapId tap, const KeyClaim& claim) = 0;
 
     // The modifier flags held right now, from the combined state of all keyboards.

@@ -21,6 +21,7 @@ public:
     bool holdChords(const QList<KeyChord>& chords);
     // Takes or gives back the whole keyboard. False when another client has it.
     bool holdKeyboard(bool hold);
+    bool holdsKeyboard() const { return keyboardHeld_; }
     // Lets go of every chord when the modifier bits moved; the next holdChords grabs
     // them with the new bits. False when nothing changed.
     bool remap(const ModifierMap& map);

@@ -105,6 +105,20 @@ std::optional<KeyEvent> X11TapEvents::other(const xcb_generic_event_t& event)
 
 void X11TapEvents::forgetPress(int64_t virtualKey) { down_.remove(virtualKey); }
 
+QList<KeyEvent> X11TapEvents::releaseHeldKeys()
+{
+    QList<KeyEvent> releases;
+    for (int64_t virtualKey : std::as_const(down_)) {
+        KeyEvent release;
+        release.type = EventType::keyUp;
+        release.key = virtualKey;
+        release.flags = flags_;
+        releases.append(release);
+    }
+    down_.clear();
+    return releases;
+}
+
 bool X11TapEvents::isKeymapChange(const xcb_generic_event_t& event) const
 {
     if (eventCode(event) == XCB_MAPPING_NOTIFY)

@@ -32,6 +32,9 @@ public:
 
     // A press that went on to an application: its release goes there too.
     void forgetPress(int64_t virtualKey);
+    // The releases of the keys still down, which go to the focused window once the keyboard
+    // is given back; the keys count as up from now on.
+    QList<KeyEvent> releaseHeldKeys();
     // Whether the keyboard's layout or modifier map changed (core or keyboard-extension notice).
     bool isKeymapChange(const xcb_generic_event_t& event) const;
     // Whether the key-repeat delay or interval changed.

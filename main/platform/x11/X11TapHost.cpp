@@ -110,10 +110,24 @@ bool X11TapHost::updateGrabs()
     if (!tapConnection_)
         return false;
     const KeyClaim claim = chains_.combinedClaim();
-    const bool chordsHeld = tapConnection_->grabs->holdChords(claim.chords);
-    const bool keyboardHeld = tapConnection_->grabs->holdKeyboard(claim.everyKey);
+    X11KeyGrabs& grabs = *tapConnection_->grabs;
+    const bool hadKeyboard = grabs.holdsKeyboard();
+    const bool chordsHeld = grabs.holdChords(claim.chords);
+    const bool keyboardHeld = grabs.holdKeyboard(claim.everyKey);
     readEventsLater();
+    if (hadKeyboard && !grabs.holdsKeyboard())
+        releaseHeldKeysLater();
     return chordsHeld && keyboardHeld;
+}
+
+void X11TapHost::releaseHeldKeysLater()
+{
+    onTapThreadLater([this] {
+        readEvents();
+        if (tapConnection_)
+            for (const KeyEvent& release : tapConnection_->events->releaseHeldKeys())
+                chains_.deliver(release);
+    });
 }
 
 bool X11TapHost::followKeymapIfChanged()
@@ -143,15 +157,20 @@ void X11TapHost::rememberKeyRepeat()
 
 void X11TapHost::readEventsLater()
 {
+    onTapThreadLater([this] { readEvents(); });
+}
+
+void X11TapHost::onTapThreadLater(const Task& work)
+{
     std::shared_ptr<RunLoopThread> runLoop;
     {
         std::lock_guard guard(lock_);
         runLoop = runLoop_;
     }
     if (runLoop)
-        runLoop->async([this, alive = alive_] {
+        runLoop->async([work, alive = alive_] {
             if (*alive)
-                readEvents();
+                work();
         });
 }
 

@@ -50,12 +50,18 @@ private:
     bool attach(const std::shared_ptr<RunLoopThread>& runLoop);
     // Runs `work` on the tap thread and waits for it.
     void onTapThread(const Task& work);
+    // Runs `work` on the tap thread after the task at hand, unless the host has gone by then.
+    void onTapThreadLater(const Task& work);
     void readEvents();
     // Reads, after the task at hand, what round trips left queued on the connection.
     void readEventsLater();
     void handle(const xcb_generic_event_t& event);
     // Grabs what the enabled taps claim together; tap thread only.
     bool updateGrabs();
+    // Once the keyboard is given back, the keys still down go up elsewhere: the taps get
+    // their releases after the events that came before, so none waits for a release that
+    // never comes or takes the key's next press for a repeat.
+    void releaseHeldKeysLater();
     // A new layout or modifier map: reads it again and grabs the claimed chords anew;
     // the claiming taps hear of a refusal.
     // False when there was no change to follow.

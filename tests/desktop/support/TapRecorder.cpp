@@ -16,8 +16,13 @@ platform::TapHost::Callback TapRecorder::callback()
 
 bool TapRecorder::waitFor(const platform::KeyEvent& event, double seconds)
 {
+    return waitUntil([&](const QList<platform::KeyEvent>& received) { return received.contains(event); }, seconds);
+}
+
+bool TapRecorder::waitUntil(const std::function<bool(const QList<platform::KeyEvent>&)>& enough, double seconds)
+{
     std::unique_lock guard(lock_);
-    return changed_.wait_for(guard, std::chrono::duration<double>(seconds), [&] { return received_.contains(event); });
+    return changed_.wait_for(guard, std::chrono::duration<double>(seconds), [&] { return enough(received_); });
 }
 
 QList<platform::KeyEvent> TapRecorder::received() const

@@ -19,6 +19,8 @@ public:
     platform::TapHost::Callback callback();
     // Waits until an event equal to `event` has arrived.
     bool waitFor(const platform::KeyEvent& event, double seconds);
+    // Waits until what has arrived satisfies `enough`.
+    bool waitUntil(const std::function<bool(const QList<platform::KeyEvent>&)>& enough, double seconds);
     QList<platform::KeyEvent> received() const;
 
 private:
