@@ -84,10 +84,6 @@ void AccessibilityNavigationActions::activate(const WindowItem& item)
 
 void AccessibilityNavigationActions::cancelPending() { state_->bump(); }
 
-void AccessibilityNavigationActions::newTab(const WindowItem&, NewTabCompletion completion) { completion(std::nullopt); }
-
-void AccessibilityNavigationActions::closeTab(const WindowItem&, CloseTabCompletion completion) { completion(false); }
-
 AccessibilityNavigationActions::SelectionPlan AccessibilityNavigationActions::plan(
     const BrowserNavigationTarget& target, const QList<BrowserNavigationTarget>& fresh, int attempt)
 {
@@ -135,7 +131,7 @@ void AccessibilityNavigationActions::select(const std::shared_ptr<State>& state,
         return;
     if (!AX::isAlive(item.element))
         return fail(windowUnavailable);
-    const std::optional<QList<BrowserNavigationTarget>> fresh = state->scan(item.element);
+    const std::optional<QList<BrowserNavigationTarget>> fresh = state->scan(item.element, {});
     if (!fresh)
         return fail(stripUnavailable);
     if (!state->isCurrent(token))

@@ -15,10 +15,15 @@
 // again in a fresh scan of the window's tab strip and pressed, a collapsed group being
 // expanded first. Every activation and cancel makes the steps still waiting stale. A
 // failure is logged and answered with the alert sound.
+// It also opens a new tab beside a tab, inside a group or at the end of the strip and tells
+// which tab came, and closes a tab and tells whether it went; both watch the strip for the
+// effect. A new tab is made stale like a selection; a close runs to its end.
 class AccessibilityNavigationActions final : public BrowserNavigationActions {
 public:
     // The targets of the window's tab strip in strip order, or none when it cannot be read.
-    using StripScan = std::function<std::optional<QList<BrowserNavigationTarget>>(const platform::Element& window)>;
+    // A target keeps the token of its equal in `previous`.
+    using StripScan = std::function<std::optional<QList<BrowserNavigationTarget>>(
+        const platform::Element& window, const QList<BrowserNavigationTarget>& previous)>;
 
     // What one selection attempt does.
     struct SelectionPlan {
@@ -34,11 +39,24 @@ public:
     static constexpr int lastAttempt = 4;
     static inline const QString failurePrefix = QStringLiteral("tab selection failed: ");
 
+    // After the control that opens a tab is pressed, the strip is read this often, this far
+    // apart, for the tab that came.
+    static constexpr platform::Seconds newTabCheckInterval = 0.08;
+    static constexpr int newTabChecks = 9;
+    // Reads of the application for the editor that a group header opens, this far apart.
+    static constexpr int groupEditorReads = 5;
+    static constexpr platform::Seconds groupEditorReadInterval = 0.05;
+    static inline const QString noNewTabPrefix = QStringLiteral("new tab: no new tab observed (");
+    // After a tab's close control is pressed, the strip is read this often, this far apart,
+    // until the tab is gone.
+    static constexpr platform::Seconds closeCheckInterval = 0.1;
+    static constexpr int closeChecks = 6;
+    static inline const QString closeUnmatched = QStringLiteral("close tab: no close control or menu item matched");
+
     explicit AccessibilityNavigationActions(StripScan scan);
 
     void activate(const WindowItem& item) override;
     void cancelPending() override;
-    // Opening and closing tabs are not offered yet: both answer at once that nothing happened.
     void newTab(const WindowItem& item, NewTabCompletion completion) override;
     void closeTab(const WindowItem& item, CloseTabCompletion completion) override;
 
@@ -60,6 +78,9 @@ private:
                          int attempt, int64_t token);
     static void select(const std::shared_ptr<State>& state, const WindowItem& item, int attempt, int64_t token);
     static void fail(const QString& message);
+
+    struct NewTabRequest;
+    struct CloseTabRequest;
 
     std::shared_ptr<State> state_;
 };

@@ -85,8 +85,10 @@ public:
                                           const ChildrenReader& children = standardChildren,
                                           const StringReader& string = standardString,
                                           const ValueReader& value = standardValue);
-    // The strip's targets, read with the standard readers and fresh tokens.
-    static std::optional<QList<BrowserNavigationTarget>> stripTargets(const platform::Element& window);
+    // The strip's targets, read with the standard readers; a target keeps the token of its
+    // equal in `previous`, the others get fresh ones.
+    static std::optional<QList<BrowserNavigationTarget>> stripTargets(const platform::Element& window,
+                                                                      const QList<BrowserNavigationTarget>& previous = {});
     // The profile folders of a browser's data folder, "Default" first; the granted folder
     // alone when it is itself a profile.
     static QStringList profiles(const QString& folder);

@@ -270,9 +270,10 @@ std::optional<BrowserInfoProvider::Strip> BrowserInfoProvider::scanStrip(const p
     return walk.finish();
 }
 
-std::optional<QList<BrowserNavigationTarget>> BrowserInfoProvider::stripTargets(const platform::Element& window)
+std::optional<QList<BrowserNavigationTarget>> BrowserInfoProvider::stripTargets(const platform::Element& window,
+                                                                                const QList<BrowserNavigationTarget>& previous)
 {
-    std::optional<Strip> strip = scanStrip(window);
+    std::optional<Strip> strip = scanStrip(window, previous);
     if (!strip)
         return std::nullopt;
     return std::move(strip->targets);

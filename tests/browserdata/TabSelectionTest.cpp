@@ -213,7 +213,7 @@ TEST_F(TabSelectionTest, FailuresAreLoggedAndAnsweredWithTheAlertSound)
     }
 }
 
-TEST_F(TabSelectionTest, AWindowWithoutTargetIsOnlyRaisedAndTabRequestsAreAnsweredAtOnce)
+TEST_F(TabSelectionTest, AWindowWithoutTargetIsOnlyRaised)
 {
     SimTabStrip strip(desktop(), browserPid, 7);
     strip.addTab({"Mail"});
@@ -224,11 +224,4 @@ TEST_F(TabSelectionTest, AWindowWithoutTargetIsOnlyRaisedAndTabRequestsAreAnswer
     advance(1);
     EXPECT_EQ(desktop().frontmostPid(), browserPid);
     EXPECT_TRUE(desktop().calls().filter("AXPress").isEmpty());
-
-    std::optional<bool> newTabFound;
-    actions->newTab(rowOf(strip, "Mail"), [&](std::optional<WindowItem> item) { newTabFound = item.has_value(); });
-    std::optional<bool> closed;
-    actions->closeTab(rowOf(strip, "Mail"), [&](bool result) { closed = result; });
-    EXPECT_EQ(newTabFound, false) << "answered before returning";
-    EXPECT_EQ(closed, false) << "answered before returning";
 }

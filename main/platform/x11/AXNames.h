@@ -37,6 +37,7 @@ inline const QString closeButtonSubrole = QStringLiteral("AXCloseButton");
 
 inline const QString raise = QStringLiteral("AXRaise");
 inline const QString press = QStringLiteral("AXPress");
+inline const QString cancel = QStringLiteral("AXCancel");
 
 inline const QString windowCreated = QStringLiteral("AXWindowCreated");
 inline const QString focusedWindowChanged = QStringLiteral("AXFocusedWindowChanged");

@@ -5,6 +5,7 @@
 #include "platform/x11/AccessibilityBus.h"
 #include "platform/x11/ClientReader.h"
 #include "platform/x11/FrameJoin.h"
+#include "platform/x11/PopupWindows.h"
 #include "platform/x11/ProcessInfo.h"
 #include "platform/x11/ThreadConnection.h"
 #include "platform/x11/WindowElement.h"
@@ -107,11 +108,17 @@ AXRead copyApplication(Connection& c, pid_t pid, const QString& attribute, int t
     const uint32_t desktop = reader.currentDesktop().value.value_or(0);
     const QList<ClientInfo> windows = reader.windowsOf(pid, ClientReader::Order::frontToBack);
     if (attribute == AXNames::windows || attribute == AXNames::children) {
+        QList<ClientInfo> here;
         QList<Element> shown;
         for (const ClientInfo& w : windows) {
-            if (w.isOnDesktop(desktop))
+            if (w.isOnDesktop(desktop)) {
+                here.append(w);
                 shown.append(WindowElement::window(pid, w.window));
+            }
         }
+        // Its children are also the menus and bubbles it shows, which are no windows to switch to.
+        if (attribute == AXNames::children)
+            shown.append(PopupWindows::of(c, pid, here, timeoutMs));
         return value(shown);
     }
     if (attribute == AXNames::focusedWindow || attribute == AXNames::mainWindow) {
@@ -314,8 +321,12 @@ AXError X11Accessibility::set(const Element& element, const QString& attribute, 
 
 AXError X11Accessibility::perform(const Element& element, const QString& action)
 {
-    if (const AtspiElement* inside = element.as<AtspiElement>())
-        return atspi::AtspiActions::perform(*inside, action, timeoutMs(element));
+    if (const AtspiElement* inside = element.as<AtspiElement>()) {
+        if (action != AXNames::cancel)
+            return atspi::AtspiActions::perform(*inside, action, timeoutMs(element));
+        Connection* c = ThreadConnection::get();
+        return c ? PopupWindows::cancel(*c, *inside, timeoutMs(element)) : AXError::cannotComplete;
+    }
     const auto [e, c, error] = target(element);
     if (error != AXError::success)
         return error;

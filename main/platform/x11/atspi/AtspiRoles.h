@@ -50,6 +50,7 @@ bool namesAccelerator(int role);
 
 // The AT-SPI states this layer reads (bit numbers in GetState's two words).
 namespace AtspiState {
+inline constexpr int active = 1;
 inline constexpr int defunct = 6;
 inline constexpr int expandable = 9;
 inline constexpr int expanded = 10;
