@@ -253,7 +253,7 @@ TEST_F(TabOpenCloseTest, ANewTabOnATabRowOpensBesideIt)
         SCOPED_TRACE(title);
         const std::optional<WindowItem> made = newTab(row(window, target(window, title)));
         ASSERT_TRUE(made) << notices().join('\n').toStdString();
-        EXPECT_EQ(indexOf(window, made->browserTarget->element), at);
+        EXPECT_TRUE(desktop().waitUntil([&] { return indexOf(window, made->browserTarget->element) == at; }));
         EXPECT_TRUE(made->peekMembers.empty());
         EXPECT_TRUE(desktop().waitUntil([&] { return menus().isEmpty(); })) << "the menu closed with its item";
     }
@@ -268,7 +268,7 @@ TEST_F(TabOpenCloseTest, ANewTabOnATabOfANamedGroupLandsInThatGroup)
 
     const std::optional<WindowItem> beside = newTab(row(window, target(window, "Beta page")));
     ASSERT_TRUE(beside) << notices().join('\n').toStdString();
-    EXPECT_EQ(indexOf(window, beside->browserTarget->element), 2);
+    EXPECT_TRUE(desktop().waitUntil([&] { return indexOf(window, beside->browserTarget->element) == 2; }));
     EXPECT_TRUE(desktop().waitUntil([&] { return labelOf(beside->browserTarget->element).contains("Part of group work"); }));
 }
 
@@ -298,11 +298,11 @@ TEST_F(TabOpenCloseTest, CloseClosesExactlyThatTab)
 {
     ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page", "Beta page", "Gamma page"}));
     EXPECT_TRUE(closeTab(row(window, target(window, "Beta page"))));
-    EXPECT_EQ(tabTitles(window), (QStringList{"Alpha page", "Gamma page"}));
+    EXPECT_TRUE(waitForTitles(window, {"Alpha page", "Gamma page"}));
     // The selected tab too.
     select(target(window, "Gamma page")->element);
     EXPECT_TRUE(closeTab(row(window, target(window, "Gamma page"))));
-    EXPECT_EQ(tabTitles(window), QStringList{"Alpha page"});
+    EXPECT_TRUE(waitForTitles(window, {"Alpha page"}));
     EXPECT_TRUE(notices().isEmpty());
 }
 
@@ -335,11 +335,11 @@ TEST_F(TabOpenCloseTest, AMenuOfAnotherWindowIsLeftAlone)
     const std::optional<Element> left = showMenu(target(other, "Gamma page")->element);
     ASSERT_TRUE(left);
     EXPECT_TRUE(closeTab(row(window, target(window, "Beta page"))));
-    EXPECT_EQ(tabTitles(window), QStringList{"Alpha page"});
+    EXPECT_TRUE(waitForTitles(window, {"Alpha page"}));
     EXPECT_EQ(menus(), QList<Element>{*left});
     EXPECT_FALSE(newTab(row(window, target(window, "Alpha page"))));
     EXPECT_EQ(menus(), QList<Element>{*left});
-    EXPECT_EQ(tabTitles(window), QStringList{"Alpha page"});
-    EXPECT_EQ(tabTitles(other), QStringList{"Gamma page"});
+    EXPECT_TRUE(waitForTitles(window, {"Alpha page"}));
+    EXPECT_TRUE(waitForTitles(other, {"Gamma page"}));
     EXPECT_EQ(notices(), QStringList{"new tab: no new tab observed (org.chromium.Chromium)"});
 }
