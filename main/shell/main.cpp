@@ -42,8 +42,12 @@ int main(int argc, char** argv)
 {
     TerminationSignals::block();
 
+    // Logging first: settings are read and written from the first steps on.
+    platform::JournalLog log;
+    platform::SystemLog::install(&log);
     const QString bundleID = Log::subsystem();
     platform::SettingsStore settings(SettingsDomain::filePath(bundleID));
+    settings.onWriteFailure = [](const QString& problem) { Log::error(Log::Category::app, problem); };
     platform::Settings::install(&settings);
     SettingsMigration::run(settings, bundleID, SettingsMigration::previousSettings);
     SettingsMigration::keepOpenForExistingUsers(settings, SettingsMigration::savedPavrelleKeys);
@@ -64,8 +68,6 @@ int main(int argc, char** argv)
     }
     platform::ThreadDispatcher dispatcher;
     platform::Dispatcher::install(&dispatcher);
-    platform::JournalLog log;
-    platform::SystemLog::install(&log);
     if (!settings.loadProblem().isEmpty())
         Log::error(Log::Category::app, settings.loadProblem());
     auto services = DesktopServices::start(*instance);

@@ -1,5 +1,6 @@
 #include "windows/RecencyStore.h"
 
+#include "platform/files/WholeFile.h"
 #include "platform/folders/Folders.h"
 #include "platform/workspace/Workspace.h"
 #include "windows/Log.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -114,12 +114,8 @@ QByteArray encode(const QList<RecencyEntry>& entries)
 void write(const QList<RecencyEntry>& entries, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly)
-                         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                         && file.write(encode(entries)) >= 0 && file.commit();
-    if (!written)
-        Log::error(Log::Category::windows, notSavedFormat.arg(fileErrorDomain).arg(int(file.error())));
+    if (const auto failure = platform::WholeFile::write(path, encode(entries), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        Log::error(Log::Category::windows, notSavedFormat.arg(fileErrorDomain).arg(int(failure->error)));
 }
 
 QString key(pid_t pid, uint32_t windowID) { return QStringLiteral("%1:%2").arg(pid).arg(windowID); }

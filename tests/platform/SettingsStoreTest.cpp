@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
+
+#include <sys/resource.h>
 
 using platform::SettingsStore;
 
@@ -92,4 +95,85 @@ TEST(SettingsStore, ConcurrentWritersAndReadersLoseNothing)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(SettingsStore(dir.path() + "/settings.json").storedKeys().size(), 200);
+}
+
+// A disk that fills up: files may grow no further than a limit set for this process (the
+// signal such a write raises is ignored, so the write fails as on a full disk).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = before_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit before_{};
+    void (*signal_)(int) = nullptr;
+};
+
+TEST(SettingsStore, AWriteThatFailsKeepsThePreviousFileWholeAndIsReportedOncePerRunOfFailures)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Pavrelle/settings.json";
+    SettingsStore store(path);
+    QStringList reported;
+    store.onWriteFailure = [&](const QString& problem) { reported.append(problem); };
+    store.setString("PavrelleLanguage", "ja");
+    ASSERT_TRUE(reported.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    {
+        const FileSizeLimit full(rlim_t(before.size()));
+        store.setBytes("PavrellePlaceHistory", QByteArray(4096, 'x'));
+        store.setBool("PavrelleEnabled", false);
+        store.remove("PavrelleLanguage");
+    }
+    ASSERT_EQ(reported.size(), 1) << reported.join(u'\n').toStdString();
+    EXPECT_TRUE(reported.first().contains(path)) << reported.first().toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "the previous file is left as it was";
+    file.close();
+    EXPECT_EQ(QDir(dir.path() + "/Pavrelle").entryList(QDir::Files), QStringList{"settings.json"})
+        << "no partial file is left behind";
+    EXPECT_EQ(store.boolValue("PavrelleEnabled"), false) << "the running program keeps the new values";
+
+    // Once there is room again, the next write brings every change to the file.
+    store.setInteger("Count", 3);
+    EXPECT_EQ(reported.size(), 1);
+    const SettingsStore reread(path);
+    EXPECT_EQ(reread.boolValue("PavrelleEnabled"), false);
+    EXPECT_EQ(reread.bytesValue("PavrellePlaceHistory"), QByteArray(4096, 'x'));
+    EXPECT_FALSE(reread.value("PavrelleLanguage"));
+
+    // A disk that fills up again is reported again.
+    {
+        const FileSizeLimit full(1);
+        store.setInteger("Count", 4);
+    }
+    EXPECT_EQ(reported.size(), 2);
+}
+
+TEST(SettingsStore, AFolderThatCannotBeWrittenIsReportedAndTheValuesStayInMemory)
+{
+    // Not even root can make a folder below /proc.
+    SettingsStore store(QStringLiteral("/proc/self/Pavrelle/settings.json"));
+    QStringList reported;
+    store.onWriteFailure = [&](const QString& problem) { reported.append(problem); };
+    store.setBool("PavrelleEnabled", false);
+    store.setBool("PavrelleKeepsSwitcherOpen", true);
+    EXPECT_EQ(reported.size(), 1);
+    EXPECT_EQ(store.boolValue("PavrelleEnabled"), false);
+    EXPECT_EQ(store.boolValue("PavrelleKeepsSwitcherOpen"), true);
 }

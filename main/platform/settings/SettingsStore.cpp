@@ -1,5 +1,7 @@
 #include "platform/settings/SettingsStore.h"
 
+#include "platform/files/WholeFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -120,16 +121,30 @@ std::optional<QVariant> SettingsStore::value(const QString& key) const
 
 void SettingsStore::setValue(const QString& key, const QVariant& value)
 {
-    std::lock_guard lock(mutex_);
-    stored_.insert(key, normalized(value));
-    save();
+    std::optional<QString> problem;
+    {
+        std::lock_guard lock(mutex_);
+        stored_.insert(key, normalized(value));
+        problem = save();
+    }
+    report(problem);
 }
 
 void SettingsStore::remove(const QString& key)
 {
-    std::lock_guard lock(mutex_);
-    if (stored_.remove(key) > 0)
-        save();
+    std::optional<QString> problem;
+    {
+        std::lock_guard lock(mutex_);
+        if (stored_.remove(key) > 0)
+            problem = save();
+    }
+    report(problem);
+}
+
+void SettingsStore::report(const std::optional<QString>& writeProblem)
+{
+    if (writeProblem && onWriteFailure)
+        onWriteFailure(*writeProblem);
 }
 
 void SettingsStore::registerDefaults(const QVariantMap& defaults)
@@ -194,20 +209,23 @@ void SettingsStore::load()
                        .arg(path_, movedAside_);
 }
 
-void SettingsStore::save()
+std::optional<QString> SettingsStore::save()
 {
     if (path_.isEmpty())
-        return;
+        return std::nullopt;
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QJsonObject values;
     for (auto it = stored_.begin(); it != stored_.end(); ++it)
         values.insert(it.key(), encode(it.value()));
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(QJsonObject{{"format", formatVersion}, {"values", values}}).toJson());
-    file.commit();
+    const std::optional<WholeFile::Failure> problem = WholeFile::write(
+        path_, QJsonDocument(QJsonObject{{"format", formatVersion}, {"values", values}}).toJson(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool firstFailure = problem && !writeFailing_;
+    writeFailing_ = problem.has_value();
+    if (!firstFailure)
+        return std::nullopt;
+    return QStringLiteral("settings file %1 could not be written (%2); it keeps its previous contents")
+        .arg(path_, problem->text);
 }
 
 } // namespace platform

@@ -1,8 +1,9 @@
 #include "platform/x11/XdgLoginItem.h"
 
+#include "platform/files/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace platform::x11 {
@@ -46,15 +47,13 @@ std::optional<QString> XdgLoginItem::registerItem()
 {
     if (!QDir().mkpath(folder_))
         return QStringLiteral("The folder %1 cannot be made.").arg(folder_);
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Pavrelle\nExec=%1\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(quotedExec(program_));
-    file.write(entry.toUtf8());
-    if (!file.commit())
-        return file.errorString();
+    const auto failure = WholeFile::write(entryPath(), entry.toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                          | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (failure)
+        return failure->text;
     return std::nullopt;
 }
 

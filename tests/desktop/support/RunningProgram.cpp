@@ -52,9 +52,10 @@ bool answers(const xcb_generic_event_t& event, const xcb_client_message_event_t&
 } // namespace
 
 std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop, bool firstStart,
-                                                      const QHash<QString, bool>& settings)
+                                                      const QHash<QString, bool>& settings, const QStringList& launcher)
 {
     std::unique_ptr<RunningProgram> program(new RunningProgram);
+    program->launcher_ = launcher;
     if (!program->home_.isValid())
         return nullptr;
     const QString home = program->home_.path();
@@ -62,7 +63,7 @@ std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop, b
         QDir().mkpath(home + folder);
     // The runtime folder must be private to the user.
     QFile::setPermissions(home + kRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    platform::SettingsStore store(home + kConfig + kSettingsFile);
+    platform::SettingsStore store(program->settingsFile());
     if (!firstStart) {
         store.setBool(QStringLiteral("PavrelleSetupCompletedV2"), true);
         // Settings of an earlier run would turn keep-open mode on once, for a user upgrading.
@@ -86,10 +87,13 @@ std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop, b
 
 std::unique_ptr<ChildProcess> RunningProgram::startAgain() const
 {
-    return ChildProcess::start({QStringLiteral(PAVRELLE_PROGRAM)}, environment_, -1, home_.path() + kErrorFile);
+    return ChildProcess::start(launcher_ + QStringList{QStringLiteral(PAVRELLE_PROGRAM)}, environment_, -1,
+                               home_.path() + kErrorFile);
 }
 
 QString RunningProgram::configHome() const { return home_.path() + kConfig; }
+
+QString RunningProgram::settingsFile() const { return configHome() + kSettingsFile; }
 
 namespace {
 // The running processes of the program whose environment holds `entry`.

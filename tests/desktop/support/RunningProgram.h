@@ -20,13 +20,18 @@ public:
     // bus when the desktop has started one, and no session bus otherwise (then nothing
     // waits for an accessibility grant).
     // A person who has finished setting up, unless `firstStart` (the onboarding window then
-    // opens at launch), with `settings` (on-off settings by key) besides.
+    // opens at launch), with `settings` (on-off settings by key) besides. `launcher`, when
+    // given, is a command that ends by running the program with the arguments that follow it
+    // (e.g. one that first mounts folders in a namespace of its own).
     static std::unique_ptr<RunningProgram> start(VirtualDesktop& desktop, bool firstStart = false,
-                                                 const QHash<QString, bool>& settings = {});
+                                                 const QHash<QString, bool>& settings = {},
+                                                 const QStringList& launcher = {});
     // Starts the program once more with the same home and environment, as a person starting it
     // again would; the process runs until it ends by itself.
     std::unique_ptr<ChildProcess> startAgain() const;
     QString configHome() const;
+    // The settings file, as the start above left it for the program.
+    QString settingsFile() const;
 
     pid_t pid() const { return process_->pid(); }
     // $XDG_DATA_HOME of the program.
@@ -61,6 +66,7 @@ private:
     RunningProgram() = default;
 
     QHash<QByteArray, QByteArray> environment_;
+    QStringList launcher_;
     QTemporaryDir home_;
     std::unique_ptr<ChildProcess> process_;
 };

@@ -9,13 +9,16 @@
 #include "platform/x11/WindowEvent.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 
 #include <xcb/xtest.h>
 
 #include <cstdlib>
+#include <csignal>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using platform::x11::ClientInfo;
@@ -29,6 +32,7 @@ constexpr int kDisplaySpread = 20000;
 constexpr int kDisplayAttempts = 20;
 constexpr const char* kReadyProperty = "_PAVRELLE_WM_READY";
 const QByteArray kDisplayVariable = QByteArrayLiteral("DISPLAY");
+const QString kAccessibilityBusService = QStringLiteral("org.a11y.Bus");
 
 // Reads the line a starting server writes once it is ready for clients (a display number, a bus address).
 std::optional<QByteArray> readReadyLine(int fd, const Deadline& deadline)
@@ -141,9 +145,34 @@ bool VirtualDesktop::startSessionBus()
     qputenv("DBUS_SESSION_BUS_ADDRESS", *address);
     // The accessibility bus starts on demand; start it now, so the code under test finds it
     // ready within its own short time-outs.
+    return startAccessibilityBus();
+}
+
+bool VirtualDesktop::restartAccessibilityBus()
+{
+    const std::optional<QString> before = platform::x11::AccessibilityBus::address();
+    const uint launcher = QDBusConnection::sessionBus().interface()->servicePid(kAccessibilityBusService).value();
+    const int ended = launcher ? int(syscall(SYS_pidfd_open, pid_t(launcher), 0)) : -1;
+    if (!before || ended < 0 || kill(pid_t(launcher), SIGTERM) != 0)
+        return false;
+    const Deadline deadline(kWait);
+    pollfd exit{ended, POLLIN, 0};
+    const bool gone = poll(&exit, 1, deadline.remainingMs()) == 1;
+    close(ended);
+    // Its name leaves the session bus soon after: each question is a round trip to the bus.
+    while (gone && !deadline.passed() && QDBusConnection::sessionBus().interface()->isServiceRegistered(kAccessibilityBusService)) {
+    }
+    if (!gone || !startAccessibilityBus())
+        return false;
+    const std::optional<QString> after = platform::x11::AccessibilityBus::address();
+    return after && after != before && turnAccessibilityOn();
+}
+
+bool VirtualDesktop::startAccessibilityBus()
+{
     QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
-    start.setArguments({QStringLiteral("org.a11y.Bus"), 0u});
+    start.setArguments({kAccessibilityBusService, 0u});
     const QDBusMessage reply = QDBusConnection::sessionBus().call(start, QDBus::Block, int(kWait * 1000));
     return reply.type() == QDBusMessage::ReplyMessage;
 }

@@ -34,6 +34,10 @@ public:
     // Turns the accessibility switch on the session bus on, as a person granting the
     // permission does; the bus's settings service may be slow to store it on a busy machine.
     bool turnAccessibilityOn();
+    // Ends the accessibility bus and starts it again, as a crash of its launcher and the next
+    // application asking for it would; it comes back at another address. False when it did
+    // not come back with the switch on.
+    bool restartAccessibilityBus();
     // The address of the session bus started above; empty when none was.
     const QByteArray& sessionBus() const { return sessionBusAddress_; }
     // Ends the session bus, as a session's end does.
@@ -76,6 +80,7 @@ private:
     VirtualDesktop() = default;
     bool startServer();
     bool startWindowManager();
+    bool startAccessibilityBus();
     void watchClients();
     // True when there were events.
     bool drainEvents();
