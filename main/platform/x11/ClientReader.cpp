@@ -1,10 +1,10 @@
 #include "platform/x11/ClientReader.h"
 
 #include "platform/x11/IconImage.h"
+#include "platform/x11/PropertyValues.h"
 #include "platform/x11/ScreenCoordinates.h"
 #include "platform/x11/ServerPixmap.h"
 
-#include <xcb/xcb_icccm.h>
 
 #include <xcb/res.h>
 
@@ -20,9 +20,8 @@ constexpr uint32_t kPropertyLength = 4096;
 // An icon property holds several sizes of up to 256 × 256 pixels; more than this is refused.
 constexpr uint32_t kIconPropertyLength = 4 * 1024 * 1024;
 constexpr double kOpaque = 4294967295.0;
-// WM_HINTS: nine 32-bit fields, of which these are read.
+// WM_HINTS: nine 32-bit fields.
 constexpr uint32_t kHintsLength = 9;
-constexpr qsizetype kHintsFlags = 0, kHintsIconPixmap = 3, kHintsIconMask = 7;
 
 using PropertyReply = XReply<xcb_get_property_reply_t>;
 
@@ -65,25 +64,6 @@ XRead<T> decoded(const XRead<PropertyReply>& read, Decode decode)
         return XRead<T>::fail(read.status);
     std::optional<T> value = decode(read.value->get());
     return value ? XRead<T>::of(std::move(*value)) : XRead<T>::fail(XStatus::noValue);
-}
-
-QList<uint32_t> cardinals(const xcb_get_property_reply_t* reply)
-{
-    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / 4;
-    return QList<uint32_t>(data, data + count);
-}
-
-std::optional<uint32_t> firstCardinal(const xcb_get_property_reply_t* reply)
-{
-    if (xcb_get_property_value_length(reply) < 4)
-        return std::nullopt;
-    return *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-}
-
-QByteArray bytes(const xcb_get_property_reply_t* reply)
-{
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
 }
 
 template <class T>
@@ -133,28 +113,25 @@ struct Requests {
 
     XRead<uint32_t> cardinal(xcb_get_property_cookie_t cookie, xcb_atom_t type = XCB_ATOM_CARDINAL)
     {
-        return decoded<uint32_t>(property(c.xcb(), cookie, type, 32), firstCardinal);
+        return decoded<uint32_t>(property(c.xcb(), cookie, type, 32), [](auto* r) { return PropertyValues::firstCardinal(PropertyValues::of(r)); });
     }
 
     XRead<QList<uint32_t>> list(xcb_get_property_cookie_t cookie, xcb_atom_t type)
     {
         return decoded<QList<uint32_t>>(property(c.xcb(), cookie, type, 32),
-                                        [](auto* r) { return std::optional(cardinals(r)); });
+                                        [](auto* r) { return std::optional(PropertyValues::cardinals(PropertyValues::of(r))); });
     }
 
     XRead<QString> netName(xcb_get_property_cookie_t cookie)
     {
         return decoded<QString>(property(c.xcb(), cookie, c.ewmh()->UTF8_STRING, 8),
-                                [](auto* r) { return std::optional(QString::fromUtf8(bytes(r))); });
+                                [](auto* r) { return std::optional(PropertyValues::utf8Text(PropertyValues::of(r))); });
     }
 
     XRead<QString> wmName(xcb_get_property_cookie_t cookie)
     {
-        // WM_NAME is Latin-1 as STRING; clients that send UTF8_STRING or compound text
-        // in it are read as UTF-8, which covers the ASCII that compound text starts with.
-        return decoded<QString>(property(c.xcb(), cookie, XCB_GET_PROPERTY_TYPE_ANY, 8), [](auto* r) {
-            return std::optional(r->type == XCB_ATOM_STRING ? QString::fromLatin1(bytes(r)) : QString::fromUtf8(bytes(r)));
-        });
+        return decoded<QString>(property(c.xcb(), cookie, XCB_GET_PROPERTY_TYPE_ANY, 8),
+                                [](auto* r) { return std::optional(PropertyValues::legacyText(PropertyValues::of(r))); });
     }
 
     XRead<ClientState> state(xcb_get_property_cookie_t cookie)
@@ -164,15 +141,7 @@ struct Requests {
             return XRead<ClientState>::of({});
         if (!atoms.ok())
             return XRead<ClientState>::fail(atoms.status);
-        const xcb_ewmh_connection_t* e = c.ewmh();
-        ClientState state;
-        for (uint32_t atom : *atoms.value) {
-            state.hidden |= atom == e->_NET_WM_STATE_HIDDEN;
-            state.modal |= atom == e->_NET_WM_STATE_MODAL;
-            state.sticky |= atom == e->_NET_WM_STATE_STICKY;
-            state.skipTaskbar |= atom == e->_NET_WM_STATE_SKIP_TASKBAR;
-        }
-        return XRead<ClientState>::of(state);
+        return XRead<ClientState>::of(PropertyValues::state(*atoms.value, *c.ewmh()));
     }
 
     XRead<WindowType> type(xcb_get_property_cookie_t cookie)
@@ -182,25 +151,7 @@ struct Requests {
             return XRead<WindowType>::of(WindowType::none);
         if (!atoms.ok())
             return XRead<WindowType>::fail(atoms.status);
-        const xcb_ewmh_connection_t* e = c.ewmh();
-        const std::pair<xcb_atom_t, WindowType> known[] = {
-            {e->_NET_WM_WINDOW_TYPE_NORMAL, WindowType::normal},
-            {e->_NET_WM_WINDOW_TYPE_DIALOG, WindowType::dialog},
-            {e->_NET_WM_WINDOW_TYPE_UTILITY, WindowType::utility},
-            {e->_NET_WM_WINDOW_TYPE_TOOLBAR, WindowType::toolbar},
-            {e->_NET_WM_WINDOW_TYPE_MENU, WindowType::menu},
-            {e->_NET_WM_WINDOW_TYPE_SPLASH, WindowType::splash},
-            {e->_NET_WM_WINDOW_TYPE_DOCK, WindowType::dock},
-            {e->_NET_WM_WINDOW_TYPE_DESKTOP, WindowType::desktop},
-            {e->_NET_WM_WINDOW_TYPE_NOTIFICATION, WindowType::notification},
-        };
-        for (uint32_t atom : *atoms.value) {
-            for (const auto& [candidate, kind] : known) {
-                if (atom == candidate)
-                    return XRead<WindowType>::of(kind);
-            }
-        }
-        return XRead<WindowType>::of(atoms.value->isEmpty() ? WindowType::none : WindowType::other);
+        return XRead<WindowType>::of(PropertyValues::type(*atoms.value, *c.ewmh()));
     }
 
     XRead<AllowedActions> allowed(xcb_get_property_cookie_t cookie)
@@ -210,9 +161,7 @@ struct Requests {
             return XRead<AllowedActions>::of({});
         if (!atoms.ok())
             return XRead<AllowedActions>::fail(atoms.status);
-        const xcb_ewmh_connection_t* e = c.ewmh();
-        return XRead<AllowedActions>::of({atoms.value->contains(e->_NET_WM_ACTION_CLOSE),
-                                          atoms.value->contains(e->_NET_WM_ACTION_MINIMIZE)});
+        return XRead<AllowedActions>::of(PropertyValues::allowedActions(*atoms.value, *c.ewmh()));
     }
 
     XRead<double> opacity(xcb_get_property_cookie_t cookie)
@@ -223,12 +172,8 @@ struct Requests {
 
     XRead<WmClass> wmClass(xcb_get_property_cookie_t cookie)
     {
-        return decoded<WmClass>(property(c.xcb(), cookie, XCB_ATOM_STRING, 8), [](auto* r) -> std::optional<WmClass> {
-            const QList<QByteArray> parts = bytes(r).split('\0');
-            if (parts.size() < 2)
-                return std::nullopt;
-            return WmClass{QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1])};
-        });
+        return decoded<WmClass>(property(c.xcb(), cookie, XCB_ATOM_STRING, 8),
+                                [](auto* r) { return PropertyValues::wmClass(PropertyValues::of(r)); });
     }
 
     XRead<QRectF> frame(xcb_get_geometry_cookie_t geometryCookie, xcb_translate_coordinates_cookie_t originCookie,
@@ -244,10 +189,8 @@ struct Requests {
             return XRead<QRectF>::fail(origin.status);
         QRect rect((*origin.value)->dst_x, (*origin.value)->dst_y, (*geometry.value)->width,
                    (*geometry.value)->height);
-        if (extents.ok() && extents.value->size() == 4) {
-            const QList<uint32_t>& e = *extents.value; // left, right, top, bottom
-            rect.adjust(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
-        }
+        if (extents.ok())
+            rect = PropertyValues::framed(rect, *extents.value);
         return XRead<QRectF>::of(ScreenCoordinates::fromX(rect, c.rootSize().height()));
     }
 
@@ -385,18 +328,15 @@ XRead<QImage> ClientReader::hintsIcon(xcb_window_t window)
     auto hints = r.list(r.ask(window, XCB_ATOM_WM_HINTS, kHintsLength), XCB_ATOM_WM_HINTS);
     if (!hints.ok())
         return XRead<QImage>::fail(hints.status);
-    // Older clients write fewer fields; a field the property does not reach is not there.
-    const QList<uint32_t>& fields = *hints.value;
-    auto field = [&](qsizetype index) { return index < fields.size() ? fields[index] : 0u; };
-    const uint32_t flags = field(kHintsFlags);
-    if (!(flags & XCB_ICCCM_WM_HINT_ICON_PIXMAP) || field(kHintsIconPixmap) == XCB_NONE)
+    const std::optional<PropertyValues::HintsIcon> icon = PropertyValues::hintsIcon(*hints.value);
+    if (!icon)
         return XRead<QImage>::fail(XStatus::noValue);
-    const std::optional<ServerPixmap> pixmap = ServerPixmap::read(c_, field(kHintsIconPixmap));
+    const std::optional<ServerPixmap> pixmap = ServerPixmap::read(c_, icon->pixmap);
     QImage image = pixmap ? PixmapImage::decode(pixmap->layout, pixmap->bits) : QImage();
     if (image.isNull())
         return XRead<QImage>::fail(XStatus::noValue);
-    if ((flags & XCB_ICCCM_WM_HINT_ICON_MASK) && field(kHintsIconMask) != XCB_NONE) {
-        if (const std::optional<ServerPixmap> mask = ServerPixmap::read(c_, field(kHintsIconMask)))
+    if (icon->mask != XCB_NONE) {
+        if (const std::optional<ServerPixmap> mask = ServerPixmap::read(c_, icon->mask))
             image = PixmapImage::masked(image, mask->layout, mask->bits);
     }
     return XRead<QImage>::of(std::move(image));
