@@ -23,7 +23,8 @@ Value of(const xcb_get_property_reply_t* reply)
 QList<uint32_t> cardinals(const Value& value)
 {
     QList<uint32_t> items(value.bytes.size() / 4);
-    std::memcpy(items.data(), value.bytes.constData(), size_t(items.size()) * 4);
+    if (!items.isEmpty())
+        std::memcpy(items.data(), value.bytes.constData(), size_t(items.size()) * 4);
     return items;
 }
 

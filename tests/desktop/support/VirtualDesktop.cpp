@@ -148,9 +148,24 @@ bool VirtualDesktop::startSessionBus()
     return startAccessibilityBus();
 }
 
+namespace {
+// The accessibility bus's address, waited for as long as a desktop test waits: a launcher
+// that has just started may take longer than the program's own short time-out.
+std::optional<QString> accessibilityBusAddress()
+{
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(kAccessibilityBusService, platform::x11::AccessibilityBus::path,
+                                       kAccessibilityBusService, QStringLiteral("GetAddress")),
+        QDBus::Block, int(VirtualDesktop::kWait * 1000));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().first().toString();
+}
+} // namespace
+
 bool VirtualDesktop::restartAccessibilityBus()
 {
-    const std::optional<QString> before = platform::x11::AccessibilityBus::address();
+    const std::optional<QString> before = accessibilityBusAddress();
     const uint launcher = QDBusConnection::sessionBus().interface()->servicePid(kAccessibilityBusService).value();
     const int ended = launcher ? int(syscall(SYS_pidfd_open, pid_t(launcher), 0)) : -1;
     if (!before || ended < 0 || kill(pid_t(launcher), SIGTERM) != 0)
@@ -164,7 +179,7 @@ bool VirtualDesktop::restartAccessibilityBus()
     }
     if (!gone || !startAccessibilityBus())
         return false;
-    const std::optional<QString> after = platform::x11::AccessibilityBus::address();
+    const std::optional<QString> after = accessibilityBusAddress();
     return after && after != before && turnAccessibilityOn();
 }
 
