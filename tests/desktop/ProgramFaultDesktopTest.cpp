@@ -196,7 +196,7 @@ TEST_F(ProgramFaultDesktopTest, WindowsWithAbsurdPropertiesAreListedAndDoNoHarm)
     struct Case {
         const char* what;
         std::function<void(TestWindow::Spec&)> shape;
-        QByteArray rawTitle; // _NET_WM_NAME as bytes, when the spec's text cannot say it
+        QByteArray rawTitle; // _NET_WM_NAME as bytes, when a QString title cannot carry them
         QStringList owner;   // how the process the window claims is started
     };
     const QList<uint32_t> oneByOne{1, 1, 0xff336699};
