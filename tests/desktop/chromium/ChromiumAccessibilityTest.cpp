@@ -1,4 +1,4 @@
-#include "desktop/support/ChromiumBrowser.h"
+#include "desktop/support/ChromiumDesktopTest.h"
 #include "desktop/support/DesktopTest.h"
 
 #include "platform/x11/WindowElement.h"
@@ -15,21 +15,8 @@ using platform::x11::X11Accessibility;
 
 // Chromium's own window, read and driven through the accessibility interface: what is inside
 // it comes over AT-SPI.
-class ChromiumAccessibilityTest : public DesktopTest {
+class ChromiumAccessibilityTest : public ChromiumDesktopTest {
 protected:
-    void SetUp() override
-    {
-        DesktopTest::SetUp();
-        ASSERT_TRUE(desktop().startSessionBus());
-        ASSERT_TRUE(desktop().turnAccessibilityOn());
-    }
-    void TearDown() override
-    {
-        // Before its desktop and bus go.
-        browser.reset();
-        DesktopTest::TearDown();
-    }
-
     void startBrowser(const QStringList& pages, bool accessibility = true)
     {
         ChromiumBrowser::Options options;
@@ -123,7 +110,6 @@ protected:
     }
 
     X11Accessibility ax;
-    std::unique_ptr<ChromiumBrowser> browser;
     Element window;
 };
 

@@ -1,4 +1,4 @@
-#include "desktop/support/ChromiumBrowser.h"
+#include "desktop/support/ChromiumDesktopTest.h"
 #include "desktop/support/Deadline.h"
 #include "desktop/support/DesktopTest.h"
 #include "desktop/support/KeyReceiver.h"
@@ -37,20 +37,8 @@ bool near(QRgb pixel, QRgb colour)
 
 // Pavrelle and a Chromium whose profile is the fixture's: the browser's own History and
 // Favicons databases, which it keeps locked while it runs, give the tab rows their icons.
-class SiteIconsChromiumTest : public DesktopTest {
+class SiteIconsChromiumTest : public ChromiumDesktopTest {
 protected:
-    void SetUp() override
-    {
-        DesktopTest::SetUp();
-        ASSERT_TRUE(desktop().startSessionBus());
-        ASSERT_TRUE(desktop().turnAccessibilityOn());
-    }
-    void TearDown() override
-    {
-        browser.reset();
-        DesktopTest::TearDown();
-    }
-
     // How many pixels of the program's shown panels have about this colour (scaled icons blend
     // their edges).
     // Presses Tab until Chromium's tile is selected, so that the list shows its window and tabs.
@@ -82,8 +70,6 @@ protected:
         }
         return count;
     }
-
-    std::unique_ptr<ChromiumBrowser> browser;
 };
 
 TEST_F(SiteIconsChromiumTest, TabRowsCarryTheIconsThatTheBrowserStoredForTheirPages)
