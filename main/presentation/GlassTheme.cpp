@@ -19,6 +19,32 @@ constexpr double translucentAlpha = 0.8;
 constexpr double nativeGlassAlpha = 0.62;
 constexpr double cardRadius = 18;
 constexpr double controlFontSize = 13;
+// The rim of glass: a light line inside its edge.
+constexpr double rimWidth = 1;
+constexpr double rimAlphaDark = 0.14;
+constexpr double rimAlphaLight = 0.32;
+constexpr double rimContrastAlpha = 0.4;
+// A dark hairline outside the rim sets a light surface apart from a light window behind it,
+// where the shadow that would do so cannot be blended or is not cast.
+constexpr double outlineAlphaDark = 0.6;
+constexpr double outlineAlphaLight = 0.22;
+
+platform::Color rimColor(const platform::DisplayOptions& options)
+{
+    if (options.increaseContrast)
+        return platform::Color::of(platform::ColorRole::label, rimContrastAlpha);
+    return platform::Color::white(options.dark ? rimAlphaDark : rimAlphaLight);
+}
+
+// The surface's edge: the outline on its outermost pixels, the rim just inside.
+void drawEdge(platform::Canvas& canvas, const QRectF& bounds, double radius, const platform::DisplayOptions& options)
+{
+    const QRectF outline = bounds.adjusted(rimWidth / 2, rimWidth / 2, -rimWidth / 2, -rimWidth / 2);
+    canvas.strokeRoundedRect(outline, radius, platform::Color::black(options.dark ? outlineAlphaDark : outlineAlphaLight),
+                             rimWidth);
+    const QRectF rim = outline.adjusted(rimWidth, rimWidth, -rimWidth, -rimWidth);
+    canvas.strokeRoundedRect(rim, std::max(radius - rimWidth, 0.0), rimColor(options), rimWidth);
+}
 
 // Paints one of the three backgrounds of a glass surface.
 class GlassBackground : public QWidget {
@@ -51,6 +77,7 @@ protected:
                 canvas.fillRoundedRect(bounds, radius_, options.dark ? platform::Color::black(0.35) : platform::Color::white(0.04));
             break;
         }
+        drawEdge(canvas, bounds, radius_, options);
     }
 
 private:
@@ -127,10 +154,7 @@ void GlassCard::paintEvent(QPaintEvent*)
         canvas.fillRoundedRect(shape, cardRadius, platform::Color::of(platform::ColorRole::controlBackground));
     else
         canvas.fillRoundedRect(shape, cardRadius, platform::Color::white(options.dark ? 0.065 : 0.2));
-    if (options.increaseContrast)
-        canvas.strokeRoundedRect(shape, cardRadius, platform::Color::of(platform::ColorRole::label, 0.4), 1);
-    else
-        canvas.strokeRoundedRect(shape, cardRadius, platform::Color::white(options.dark ? 0.14 : 0.32), 1);
+    canvas.strokeRoundedRect(shape, cardRadius, rimColor(options), rimWidth);
 }
 
 void GlassTheme::install(QWidget* window, QWidget* content, bool titlebarInset)

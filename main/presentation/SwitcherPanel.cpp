@@ -48,6 +48,11 @@ bool containsMouse(const QRectF& frame, const QPointF& mouse)
     return mouse.x() >= frame.left() && mouse.x() < frame.right() && mouse.y() > frame.top() && mouse.y() <= frame.bottom();
 }
 
+QRectF toWindowSystem(const QRectF& frame)
+{
+    return platform::Screens::isInstalled() ? platform::Screens::shared().toWindowSystem(frame) : frame;
+}
+
 double clampInto(double value, double low, double high)
 {
     // When the panel is larger than the room the upper bound wins.
@@ -57,7 +62,7 @@ double clampInto(double value, double low, double high)
 } // namespace
 
 SwitcherPanel::SwitcherPanel(bool listMode)
-    : gridView(new SwitcherGridView), quitCard(new QuitConfirmationCard), window_(std::make_unique<SwitcherWindow>())
+    : gridView(new SwitcherGridView), quitCard(new QuitConfirmationCard), window_(std::make_unique<SwitcherWindow>(listMode))
 {
     gridView->isListMode = listMode;
     gridView->usesCardSurfaces = !listMode;
@@ -230,13 +235,11 @@ void SwitcherPanel::finishPresentation(bool wasVisible)
 void SwitcherPanel::setFrame(const QRectF& frame)
 {
     frame_ = frame;
-    const QRectF native = platform::Screens::isInstalled() ? platform::Screens::shared().toWindowSystem(frame) : frame;
-    window_->setGeometry(native.toRect());
+    const QRectF native = toWindowSystem(frame);
     const QRect bounds(0, 0, int(std::lround(frame.width())), int(std::lround(frame.height())));
-    surface_->setGeometry(bounds);
+    window_->place(QRect(native.topLeft().toPoint(), bounds.size()), surface_, gridView->cornerRadius);
     surface_->host()->setGeometry(bounds);
     gridView->setGeometry(bounds);
-    window_->shapeTo(bounds.size(), gridView->cornerRadius);
 }
 
 void SwitcherPanel::setSelected(int index)
@@ -330,7 +333,7 @@ bool SwitcherPanel::isVisible() const
 SwitcherWindow* SwitcherPanel::quitWindow()
 {
     if (!quitWindow_) {
-        quitWindow_ = std::make_unique<SwitcherWindow>();
+        quitWindow_ = std::make_unique<SwitcherWindow>(true);
         quitWindow_->setAttribute(Qt::WA_TransparentForMouseEvents);
         quitWindow_->resize(QuitConfirmationCard::size);
         quitCard->setParent(quitWindow_.get());
@@ -351,10 +354,10 @@ void SwitcherPanel::updateQuitConfirmation()
     const QSizeF card = QuitConfirmationCard::size;
     const QRectF frame(frame_.center().x() - card.width() / 2, frame_.center().y() - card.height() / 2, card.width(),
                        card.height());
-    quit->setGeometry((platform::Screens::isInstalled() ? platform::Screens::shared().toWindowSystem(frame) : frame).toRect());
-    // Shaped at every showing, like the panel, since a compositing manager may have
+    // Placed at every showing, like the panel, since a compositing manager may have
     // started or ended since the window was last made.
-    quit->shapeTo(QuitConfirmationCard::size, QuitConfirmationCard::cornerRadius);
+    quit->place(QRect(toWindowSystem(frame).topLeft().toPoint(), QuitConfirmationCard::size), quitCard,
+                QuitConfirmationCard::cornerRadius);
     quit->show();
     quit->raise();
     quitCard->update();

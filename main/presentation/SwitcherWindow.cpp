@@ -1,20 +1,41 @@
 #include "presentation/SwitcherWindow.h"
 
+#include "platform/canvas/QPainterCanvas.h"
 #include "platform/screens/DisplaySettings.h"
+#include "platform/screens/WindowEffects.h"
+#include "presentation/DisplayState.h"
 #include "presentation/SwitcherSearchField.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 
+#include <cmath>
+
 namespace {
+
+// The shadow of a floating panel: soft, dropped a little below it, as the desktop's menus cast.
+constexpr double shadowBlur = 18;
+constexpr double shadowDrop = 6;
+constexpr double shadowAlpha = 0.3;
+const int shadowSpan = int(std::ceil(shadowBlur + shadowDrop));
+
 bool compositing()
 {
     return platform::DisplaySettings::isInstalled() && platform::DisplaySettings::shared().hasCompositor();
 }
+
+QRegion roundedRegion(const QRectF& rect, double radius)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(rect, radius, radius);
+    return QRegion(shape.toFillPolygon().toPolygon());
+}
+
 } // namespace
 
-SwitcherWindow::SwitcherWindow(QWidget* parent) : QWidget(parent)
+SwitcherWindow::SwitcherWindow(bool shadowed, QWidget* parent) : QWidget(parent), shadowed_(shadowed)
 {
     // Override-redirect: the X server maps it at once, above managed windows and on
     // every desktop, out of task bars, without a round trip through the window manager.
@@ -45,17 +66,50 @@ void SwitcherWindow::setVisible(bool visible)
         followCompositor();
 }
 
-void SwitcherWindow::shapeTo(const QSize& size, double radius)
+bool SwitcherWindow::blended() const
 {
     // A compositing manager that ended after the window was made leaves it translucent
-    // with nobody to blend it: cut it to shape then too.
-    if (testAttribute(Qt::WA_TranslucentBackground) && compositing()) {
+    // with nobody to blend it: it is cut to shape then too.
+    return testAttribute(Qt::WA_TranslucentBackground) && compositing();
+}
+
+void SwitcherWindow::place(const QRect& frame, QWidget* content, double radius)
+{
+    const bool blended = this->blended();
+    reach_ = blended && shadowed_ ? shadowSpan : 0;
+    radius_ = radius;
+    setGeometry(frame.adjusted(-reach_, -reach_, reach_, reach_));
+    content->setGeometry(QRect(QPoint(reach_, reach_), frame.size()));
+    content_ = QRectF(content->geometry());
+    const QRegion surface = roundedRegion(content_, radius);
+    winId();
+    if (blended)
         clearMask();
-        return;
+    else
+        setMask(surface);
+    if (platform::WindowEffects::isInstalled()) {
+        platform::WindowEffects& effects = platform::WindowEffects::shared();
+        effects.setBlurBehind(windowHandle(), blended ? surface : QRegion());
+        effects.setInputRegion(windowHandle(), reach_ > 0 ? surface : QRegion());
     }
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    update();
+}
+
+void SwitcherWindow::paintEvent(QPaintEvent*)
+{
+    if (reach_ == 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    platform::QPainterCanvas canvas(painter, currentDisplayOptions().appearance());
+    canvas.setShadow({platform::Color::black(shadowAlpha), shadowBlur, QPointF(0, shadowDrop)});
+    canvas.fillRoundedRect(content_, radius_, platform::Color::black(0));
+    canvas.clearShadow();
+    // The glass shows what lies behind the window, not its own shadow.
+    QPainterPath surface;
+    surface.addRoundedRect(content_, radius_, radius_);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillPath(surface, Qt::transparent);
 }
 
 SwitcherFieldEditor* SwitcherWindow::fieldEditor(QObject* client)

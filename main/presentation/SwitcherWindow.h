@@ -16,7 +16,8 @@ class SwitcherSearchField;
 // focus from the application in front.
 class SwitcherWindow : public QWidget {
 public:
-    explicit SwitcherWindow(QWidget* parent = nullptr);
+    // A shadowed window casts a soft shadow where a compositing manager can blend it.
+    explicit SwitcherWindow(bool shadowed, QWidget* parent = nullptr);
 
     // The panel's search field.
     QPointer<SwitcherSearchField> searchField;
@@ -27,17 +28,30 @@ public:
     // Command-A while the search field is being edited selects the whole query.
     bool performKeyEquivalent(const QKeyEvent& event);
 
-    // Without translucency the window is cut to its rounded shape, so no square
-    // corners show around the surface.
-    void shapeTo(const QSize& size, double radius);
+    // Puts `content`, a rounded surface of `radius`, on the screen at `frame` (window-system
+    // pixels). Where a compositing manager blends the window, it grows around the content by
+    // the shadow's reach, asks for the blur behind the content and lets clicks on the shadow
+    // through; otherwise it is cut to the content's rounded shape.
+    void place(const QRect& frame, QWidget* content, double radius);
+    // How far the window reaches beyond its content on every side.
+    int shadowReach() const { return reach_; }
     // Hiding also catches up with a compositing manager that started or ended while shown.
     void setVisible(bool visible) override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    bool blended() const;
+
     // A compositing manager that started or ended: a hidden window is made anew, translucent
     // or not, since its kind of pixels is fixed when it is made.
     void followCompositor();
 
+    const bool shadowed_;
+    int reach_ = 0;
+    QRectF content_;
+    double radius_ = 0;
     std::unique_ptr<SwitcherFieldEditor> searchEditor_;
     platform::DisplayObservation displayObservation_{[this] { followCompositor(); }};
 };

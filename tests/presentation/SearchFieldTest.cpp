@@ -32,7 +32,7 @@ protected:
         QApplication::sendEvent(field, &event);
     }
 
-    SwitcherWindow window;
+    SwitcherWindow window{false};
     SwitcherSearchField* field;
     int spaces = 0;
 };
@@ -94,7 +94,7 @@ TEST_F(SearchFieldTest, EditingCommandsGoToTheHandlerFirst)
 
 TEST(SwitcherFieldEditorTest, OnlyASwitcherSearchFieldGetsTheEditor)
 {
-    SwitcherWindow window;
+    SwitcherWindow window(false);
     SwitcherSearchField field;
     QObject other;
     SwitcherFieldEditor* editor = window.fieldEditor(&field);

@@ -249,6 +249,30 @@ TEST_F(SwitcherPanelTest, ATranslucentPanelIsCutToShapeWhileNoCompositorBlendsIt
     EXPECT_TRUE(grid.window()->mask().isEmpty());
 }
 
+TEST_F(SwitcherPanelTest, OnlyTheListCastsAShadowAndOnlyWhereItCanBeBlended)
+{
+    useScreen(QRectF(0, 0, 1440, 875));
+    SwitcherPanel grid(false);
+    SwitcherPanel list(true);
+    for (const bool compositor : {true, false}) {
+        SCOPED_TRACE(compositor);
+        display().setCompositor(compositor);
+        grid.present(items(3), 0, std::nullopt, true);
+        list.present(items(3), 0, grid.frame(), false);
+        EXPECT_EQ(grid.window()->shadowReach(), 0);
+        EXPECT_EQ(list.window()->shadowReach() > 0, compositor);
+        for (SwitcherPanel* panel : {&grid, &list}) {
+            const int reach = panel->window()->shadowReach();
+            // The window grows around the panel's frame, which stays where the layout put it.
+            EXPECT_EQ(panel->window()->size(), panel->frame().size().toSize() + QSize(2 * reach, 2 * reach));
+            EXPECT_EQ(panel->gridView->mapTo(panel->window(), QPoint()), QPoint(reach, reach));
+            EXPECT_EQ(panel->gridView->size(), panel->frame().size().toSize());
+        }
+        grid.dismiss();
+        list.dismiss();
+    }
+}
+
 TEST_F(SwitcherPanelTest, AHiddenPanelIsMadeAnewWhenACompositorStartsOrEnds)
 {
     display().setCompositor(false);
@@ -299,7 +323,11 @@ TEST_F(SwitcherPanelTest, TheQuitCardFollowsTheCompositorLikeThePanel)
         grid.present(items(2), 0, std::nullopt, true);
         EXPECT_TRUE(quitWindow->isVisible());
         EXPECT_EQ(quitWindow->mask().isEmpty(), compositor);
-        EXPECT_EQ(grid.quitCard->geometry(), QRect(QPoint(), QuitConfirmationCard::size));
+        // The card casts its shadow inside its window where it can be blended.
+        const int reach = static_cast<SwitcherWindow*>(quitWindow)->shadowReach();
+        EXPECT_EQ(reach > 0, compositor);
+        EXPECT_EQ(grid.quitCard->geometry(), QRect(QPoint(reach, reach), QuitConfirmationCard::size));
+        EXPECT_EQ(quitWindow->size(), QuitConfirmationCard::size + QSize(2 * reach, 2 * reach));
         grid.dismiss();
     }
 }

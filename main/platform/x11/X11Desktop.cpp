@@ -14,6 +14,7 @@ std::unique_ptr<X11Desktop> X11Desktop::install()
     Workspace::install(&desktop->workspace_);
     PanelFocus::install(&desktop->panelFocus_);
     DisplaySettings::install(&desktop->displaySettings_);
+    WindowEffects::install(&desktop->windowEffects_);
     return desktop;
 }
 
@@ -24,6 +25,7 @@ X11Desktop::~X11Desktop()
     Workspace::install(nullptr);
     PanelFocus::install(nullptr);
     DisplaySettings::install(nullptr);
+    WindowEffects::install(nullptr);
 }
 
 } // namespace platform::x11

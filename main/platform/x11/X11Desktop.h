@@ -3,6 +3,7 @@
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11DisplaySettings.h"
 #include "platform/x11/X11PanelFocus.h"
+#include "platform/x11/X11WindowEffects.h"
 #include "platform/x11/X11WindowServer.h"
 #include "platform/x11/X11Workspace.h"
 
@@ -26,6 +27,7 @@ private:
     X11Workspace workspace_;
     X11PanelFocus panelFocus_;
     X11DisplaySettings displaySettings_;
+    X11WindowEffects windowEffects_;
 };
 
 } // namespace platform::x11

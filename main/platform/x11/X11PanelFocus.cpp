@@ -1,8 +1,8 @@
 #include "platform/x11/X11PanelFocus.h"
 
 #include "platform/x11/ThreadConnection.h"
+#include "platform/x11/ToolkitConnection.h"
 
-#include <QGuiApplication>
 #include <QWindow>
 
 #include <optional>
@@ -10,12 +10,6 @@
 namespace platform::x11 {
 
 namespace {
-
-xcb_connection_t* toolkitConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 std::optional<xcb_window_t> inputFocus(xcb_connection_t* c)
 {

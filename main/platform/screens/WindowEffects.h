@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Shared.h"
+
+#include <QRegion>
+
+class QWindow;
+
+namespace platform {
+
+// What a floating window asks of the window system beyond its pixels. Regions are in the
+// window's own pixels.
+class WindowEffects : public Shared<WindowEffects> {
+public:
+    virtual ~WindowEffects() = default;
+    // Asks the compositing manager to blur what lies behind the region; an empty region asks
+    // for no blur.
+    virtual void setBlurBehind(QWindow* window, const QRegion& region) = 0;
+    // Only the region takes the pointer; clicks elsewhere reach the windows behind. An empty
+    // region gives the whole window the pointer again.
+    virtual void setInputRegion(QWindow* window, const QRegion& region) = 0;
+};
+
+} // namespace platform
