@@ -4,6 +4,7 @@
 #include "platform/x11/ThreadConnection.h"
 #include "platform/x11/ToolkitConnection.h"
 
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <optional>
