@@ -16,6 +16,9 @@ const QByteArray htmlType = "text/html";
 constexpr long okStatus = 200;
 // Transfers slower than a byte a second for the request time-out are given up.
 constexpr long lowestSpeed = 1;
+// The longest a transfer waits for its sockets before looking again; curl wakes it sooner
+// for its own time limits, and a cancellation wakes it at once.
+constexpr int pollMilliseconds = 1000;
 
 struct Transfer {
     CURL* curl = nullptr;
@@ -70,6 +73,25 @@ void initializeOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Runs the multi handle's one transfer to its end, or until the cancellation. The transfer's
+// result; an aborted one when it was cancelled or the handle failed.
+CURLcode perform(CURLM* multi, DownloadCancellation& cancellation)
+{
+    if (!cancellation.enter(multi))
+        return CURLE_ABORTED_BY_CALLBACK;
+    int running = 1;
+    while (curl_multi_perform(multi, &running) == CURLM_OK && running > 0 && !cancellation.isCancelled()
+           && curl_multi_poll(multi, nullptr, 0, pollMilliseconds, nullptr) == CURLM_OK) {
+    }
+    cancellation.leave(multi);
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE)
+            return message->data.result;
+    }
+    return CURLE_ABORTED_BY_CALLBACK;
 }
 
 bool isSpace(QChar c)
@@ -220,8 +242,11 @@ bool isSameSiteIcon(const QUrl& icon, const QUrl& home)
 std::optional<QByteArray> SiteIconDownload::download(const QUrl& url, const Session& session, bool html)
 {
     initializeOnce();
+    if (session.cancellation->isCancelled())
+        return std::nullopt;
+    const std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl)
+    if (!multi || !curl)
         return std::nullopt;
     Transfer transfer;
     transfer.curl = curl.get();
@@ -250,7 +275,10 @@ std::optional<QByteArray> SiteIconDownload::download(const QUrl& url, const Sess
         curl_easy_setopt(handle, CURLOPT_CAINFO, authorities.constData());
     if (connectTo)
         curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo);
-    const CURLcode result = curl_easy_perform(handle);
+    if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK)
+        return std::nullopt;
+    const CURLcode result = perform(multi.get(), *session.cancellation);
+    curl_multi_remove_handle(multi.get(), handle);
     if (result == CURLE_WRITE_ERROR && transfer.cut)
         return transfer.body;
     if (result != CURLE_OK || transfer.refused)

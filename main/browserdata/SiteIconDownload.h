@@ -1,11 +1,14 @@
 #pragma once
 
+#include "browserdata/DownloadCancellation.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 // Getting a site's icon from the site: its /favicon.ico, else up to two icons that its home
@@ -20,6 +23,8 @@ struct Session {
     QString certificateAuthorities;
     // curl's "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT" entries.
     QStringList connectTo;
+    // Shared by the copies of a session.
+    std::shared_ptr<DownloadCancellation> cancellation = std::make_shared<DownloadCancellation>();
 };
 
 // The longest wait for more data, and for a whole transfer.
@@ -30,7 +35,7 @@ constexpr qsizetype pageByteLimit = 131072;
 constexpr int declaredIconLimit = 2;
 
 // The body of a 200 answer: a page (type text/html, cut at the page limit) or an icon
-// (refused past the icon limit); absent for anything else.
+// (refused past the icon limit); absent for anything else, and once the session is cancelled.
 std::optional<QByteArray> download(const QUrl& url, const Session& session, bool html);
 // The icons that a page's head declares, on the home page's own host over HTTPS, in order.
 QList<QUrl> declaredIcons(const QString& page, const QUrl& home);

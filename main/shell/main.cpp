@@ -76,12 +76,15 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
 
-    auto delegate = std::make_unique<AppDelegate>(std::make_unique<AccessibilityBrowserInfoProvider>());
+    const SiteIconDownload::Session iconDownloads;
+    auto delegate = std::make_unique<AppDelegate>(std::make_unique<AccessibilityBrowserInfoProvider>(iconDownloads));
     // The window order is saved first, while the threads that know it still work; then no
     // thread may be left working when the delegate and the services it uses go, in the
-    // reverse order of their start.
+    // reverse order of their start. Site-icon transfers are cut short, as the threads
+    // that run them are waited for.
     const auto end = [&] {
         delegate->applicationWillTerminate();
+        iconDownloads.cancellation->cancel();
         delegate->stopServices();
         dispatcher.stop();
         delegate.reset();

@@ -1,6 +1,7 @@
 #include "browserdata/BrowserInfoProvider.h"
 #include "browserdata/SiteIconDownload.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -8,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 namespace {
 
 using SiteIconDownload::Session;
 
 constexpr int serverStartMilliseconds = 30000;
 constexpr qint64 givenUpWithin = 12000;
+// How long the server may take to see a request the test made.
+constexpr int requestSeenMilliseconds = 30000;
 
 // The test's HTTPS server, with a certificate authority of its own that only the test trusts.
 class SiteIconFetchTest : public ::testing::Test {
@@ -48,6 +54,20 @@ protected:
         if (!log.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // Waits until the server prints that it has seen the request.
+    bool waitForRequest(const QString& request)
+    {
+        const QDeadlineTimer deadline(requestSeenMilliseconds);
+        for (;;) {
+            while (server.canReadLine()) {
+                if (QString::fromUtf8(server.readLine()).trimmed() == request)
+                    return true;
+            }
+            if (deadline.hasExpired() || !server.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+        }
     }
 
     QTemporaryDir folder;
@@ -113,4 +133,21 @@ TEST_F(SiteIconFetchTest, ASilentOrSlowServerIsGivenUpAtItsTimeLimits)
         EXPECT_GE(timer.elapsed(), (limit - 1) * 1000) << site;
         EXPECT_LT(timer.elapsed(), givenUpWithin) << site;
     }
+}
+
+TEST_F(SiteIconFetchTest, CancellingASessionEndsItsRunningTransferAtOnceAndEveryLaterOne)
+{
+    // The server answers the icon's first bytes and then nothing, for longer than every time
+    // limit; the program cancels at its end, while it waits for the thread of such a transfer.
+    const Session copy = session;
+    std::future<std::optional<QByteArray>> icon =
+        std::async(std::launch::async, [copy] { return SiteIconDownload::downloadFavicon(endpoint("slow"), copy); });
+    ASSERT_TRUE(waitForRequest("slow /favicon.ico cookie="));
+    session.cancellation->cancel();
+    // Sooner than any time limit of the transfer could end it.
+    ASSERT_EQ(icon.wait_for(std::chrono::seconds(SiteIconDownload::requestTimeoutSeconds)), std::future_status::ready);
+    EXPECT_FALSE(icon.get());
+    EXPECT_FALSE(SiteIconDownload::downloadFavicon(endpoint("found"), session));
+    EXPECT_EQ(requests(), QStringList({"slow /favicon.ico cookie="}))
+        << "neither the home page nor a later site is asked once cancelled";
 }

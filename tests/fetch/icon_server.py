@@ -4,7 +4,7 @@
 Makes a certificate authority and a certificate for *.pavrelle-test.com in the folder
 given as its argument (ca.pem there), then answers on a free port of 127.0.0.1, which it
 prints as its first line. What it answers depends on the host's first label. Each request is noted, before it is
-answered, as a line of requests.log in the folder.
+answered, as a line of requests.log in the folder, and printed as a line of its own.
 """
 import http.server
 import ssl
@@ -73,7 +73,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         site = self.headers.get("Host", "").split(".")[0]
         path = self.path
         with log_lock:
-            log.write(f"{site} {path} cookie={self.headers.get('Cookie', '')}\n")
+            line = f"{site} {path} cookie={self.headers.get('Cookie', '')}"
+            log.write(line + "\n")
+            print(line, flush=True)
         page = b""
         if site == "found" and path == "/favicon.ico":
             return self.answer(200, BLUE, "image/x-icon")
