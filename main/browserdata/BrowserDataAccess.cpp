@@ -1,13 +1,17 @@
 #include "browserdata/BrowserDataAccess.h"
 
 #include "browserdata/SupportedBrowsers.h"
+#include "platform/application/Alerts.h"
+#include "platform/workspace/Workspace.h"
 #include "windows/L10n.h"
+#include "windows/Log.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <tuple>
 
 namespace {
 
@@ -15,6 +19,25 @@ const QString faviconsName = QStringLiteral("Favicons");
 const QString defaultProfile = QStringLiteral("Default");
 const QString profilePrefix = QStringLiteral("Profile ");
 const QString guestProfile = QStringLiteral("Guest Profile");
+const QString grantedNotice = QStringLiteral("folder access granted for %1");
+const QString notSavedError = QStringLiteral("folder access not saved for %1: %2 %3");
+
+// The folder panel's texts, for a grant confirmed as offered and for a folder looked for.
+struct PanelTexts {
+    QString title;
+    QString message;
+    QString prompt;
+};
+const PanelTexts confirmingTexts{
+    QStringLiteral("%1$@のサイトアイコンを有効にする"),
+    QStringLiteral("表示中の%1$@のフォルダのまま「許可する」を押してください。サイトアイコン表示のため、閲覧履歴とアイコンキャッシュを読み取り専用で参照します。選択は保存され、外部送信は行いません。"),
+    QStringLiteral("許可する"),
+};
+const PanelTexts choosingTexts{
+    QStringLiteral("%1$@のデータフォルダを変更"),
+    QStringLiteral("%1$@のデータフォルダ、またはDefault／Profileフォルダを選択してください。閲覧履歴とアイコンキャッシュを読み取り専用で参照し、外部送信は行いません。"),
+    QStringLiteral("このフォルダを使用"),
+};
 
 bool isFolder(const QString& path)
 {
@@ -95,6 +118,45 @@ std::optional<BrowserDataAccess::GrantError> BrowserDataAccess::rememberSelectio
     if (onChange)
         onChange();
     return std::nullopt;
+}
+
+QList<BrowserDataAccess::Browser> BrowserDataAccess::installedBrowsers()
+{
+    QList<Browser> installed;
+    const QHash<QString, QString>& browsers = SupportedBrowsers::browsers();
+    for (auto it = browsers.cbegin(); it != browsers.cend(); ++it) {
+        if (const std::optional<QString> name = platform::Workspace::shared().installedApplicationName(it.key()))
+            installed.append(Browser{it.key(), it.value(), *name});
+    }
+    // Equal names keep one order from run to run.
+    std::sort(installed.begin(), installed.end(), [](const Browser& a, const Browser& b) {
+        return std::tie(a.name, a.bundleID) < std::tie(b.name, b.bundleID);
+    });
+    return installed;
+}
+
+platform::FolderPanel BrowserDataAccess::makePanel(const QString& folder, const QString& browserName, bool automatic)
+{
+    const PanelTexts& texts = automatic ? confirmingTexts : choosingTexts;
+    return platform::FolderPanel{L10n::text(texts.title, browserName), L10n::text(texts.message, browserName),
+                                 L10n::text(texts.prompt), root(folder)};
+}
+
+void BrowserDataAccess::chooseFolder(const QString& folder, const QString& browserName, bool automatic)
+{
+    const std::optional<QString> chosen = platform::FolderPanels::shared().runModal(makePanel(folder, browserName, automatic));
+    if (!chosen)
+        return;
+    const std::optional<GrantError> error = rememberSelection(*chosen, folder);
+    if (!error) {
+        Log::notice(Log::Category::favicon, grantedNotice.arg(folder));
+        return;
+    }
+    Log::error(Log::Category::favicon, notSavedError.arg(folder, error->domain).arg(error->code));
+    platform::Alert alert;
+    alert.message = L10n::text(notGrantedText);
+    alert.informativeText = error->description;
+    platform::Alerts::shared().runModal(alert);
 }
 
 void BrowserDataAccess::noteReadError(const QString& folder, std::error_code error)

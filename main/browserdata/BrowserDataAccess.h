@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/application/FolderPanels.h"
 #include "platform/folders/Folders.h"
 #include "platform/settings/Settings.h"
 
@@ -24,6 +25,16 @@ public:
     static inline const QString noBrowserDataText =
         QStringLiteral("ブラウザのデータが見つかりません。通常は %1$@ を選びます。");
 
+    static inline const QString notGrantedText = QStringLiteral("サイトアイコンを有効にできませんでした");
+
+    // A browser whose data folder can be granted: its bundle identifier, its data folder
+    // (the key of its grant) and the name it is shown by.
+    struct Browser {
+        QString bundleID;
+        QString folder;
+        QString name;
+    };
+
     // Why a chosen folder was not kept.
     struct GrantError {
         QString domain;
@@ -44,6 +55,14 @@ public:
     // Keeps the chosen folder as the browser's data folder when it holds browser
     // profile data (a data folder with profiles, or one profile folder).
     std::optional<GrantError> rememberSelection(const QString& chosen, const QString& folder);
+
+    // The supported browsers that are installed, by name.
+    static QList<Browser> installedBrowsers();
+    // Asks the user for the browser's data folder in a folder panel and keeps the folder
+    // chosen; tells the user when it cannot be kept. `automatic`: the user only confirms the
+    // folder the panel opens on. Main thread only.
+    void chooseFolder(const QString& folder, const QString& browserName, bool automatic);
+    platform::FolderPanel makePanel(const QString& folder, const QString& browserName, bool automatic);
 
     void noteReadError(const QString& folder, std::error_code error);
     void noteReadable(const QString& folder);

@@ -79,7 +79,8 @@ public:
     void relaunch();
     void configureSetup();
 
-    // The site-icon submenu's actions.
+    // The site-icon submenu's actions. A grant item carries its browser's "folder" and "name".
+    void enableSiteIcons(const platform::MenuItem& item);
     void reloadBrowserIcons();
     void toggleAutoFetchIcons();
     // Shows the result of a bulk icon refresh once no switching session is open.

@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "browserdata/BrowserDataAccess.h"
 #include "browserdata/BrowserInfoProvider.h"
 #include "platform/application/Alerts.h"
 #include "platform/dispatch/Dispatcher.h"
@@ -22,6 +23,9 @@ const QString cancelButton = QStringLiteral("キャンセル");
 const QString resultFormat =
     QStringLiteral("画像を確認できたタブ：%1$@ 件\nURLを取得できなかったタブ：%2$@ 件\nURLは取得できたが画像がなかったタブ：%3$@ 件");
 enum RefreshButton { localOnly, allowNetwork, cancel };
+// The two texts a browser's grant item carries.
+const QString folderEntry = QStringLiteral("folder");
+const QString nameEntry = QStringLiteral("name");
 // How often a finished refresh looks again whether the switcher has closed.
 constexpr platform::Seconds resultRetryInterval = 0.3;
 } // namespace
@@ -31,6 +35,16 @@ MenuItem AppDelegate::siteIconsMenu()
     MenuItem grants;
     grants.title = L10n::text(QStringLiteral("アクセスを許可…"));
     grants.submenu.emplace();
+    for (const BrowserDataAccess::Browser& browser : BrowserDataAccess::installedBrowsers()) {
+        MenuItem item;
+        item.title = browser.name;
+        item.representedObject = QVariantMap{{folderEntry, browser.folder}, {nameEntry, browser.name}};
+        item.action = [self = QPointer<AppDelegate>(this)](const MenuItem& chosen) {
+            if (self)
+                self->enableSiteIcons(chosen);
+        };
+        grants.submenu->push_back(item);
+    }
     MenuItem refresh;
     refresh.title = L10n::text(refreshTitle);
     refresh.enabled = servicesStarted_ && !refreshingSiteIcons_;
@@ -50,6 +64,17 @@ MenuItem AppDelegate::siteIconsMenu()
     menu.title = L10n::text(QStringLiteral("サイトアイコン"));
     menu.submenu = platform::Menu{grants, refresh, autoFetch};
     return menu;
+}
+
+void AppDelegate::enableSiteIcons(const MenuItem& item)
+{
+    const QVariantMap browser = item.representedObject.toMap();
+    const QVariant folder = browser.value(folderEntry);
+    const QVariant name = browser.value(nameEntry);
+    if (folder.typeId() != QMetaType::QString || name.typeId() != QMetaType::QString)
+        return;
+    controller_.cancel();
+    BrowserDataAccess::shared().chooseFolder(folder.toString(), name.toString(), true);
 }
 
 void AppDelegate::toggleAutoFetchIcons()

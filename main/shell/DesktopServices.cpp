@@ -28,6 +28,7 @@ DesktopServices::DesktopServices(std::unique_ptr<platform::x11::X11Desktop> desk
     platform::StatusItem::install(&statusItem_);
     platform::Pasteboard::install(&pasteboard_);
     platform::Alerts::install(&alerts_);
+    platform::FolderPanels::install(&folderPanels_);
     platform::LoginItem::install(&loginItem_);
     platform::SystemSettings::install(&systemSettings_);
     platform::Relauncher::install(&relauncher_);
@@ -39,6 +40,7 @@ DesktopServices::~DesktopServices()
     platform::Relauncher::install(nullptr);
     platform::SystemSettings::install(nullptr);
     platform::LoginItem::install(nullptr);
+    platform::FolderPanels::install(nullptr);
     platform::Alerts::install(nullptr);
     platform::Pasteboard::install(nullptr);
     platform::StatusItem::install(nullptr);

@@ -6,6 +6,7 @@
 #include "platform/screens/QtScreens.h"
 #include "platform/x11/ProgramInstance.h"
 #include "platform/x11/QtAlerts.h"
+#include "platform/x11/QtFolderPanels.h"
 #include "platform/x11/QtPasteboard.h"
 #include "platform/x11/QtStatusItem.h"
 #include "platform/x11/X11AccessibilityBroadcast.h"
@@ -46,6 +47,7 @@ private:
     platform::x11::QtStatusItem statusItem_;
     platform::x11::QtPasteboard pasteboard_;
     platform::x11::QtAlerts alerts_;
+    platform::x11::QtFolderPanels folderPanels_;
     platform::x11::XdgLoginItem loginItem_;
     platform::x11::X11SystemSettings systemSettings_;
     platform::x11::X11Relauncher relauncher_;

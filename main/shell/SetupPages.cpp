@@ -1,6 +1,7 @@
 #include "shell/SetupWindow.h"
 
 #include "browserdata/AccessibilityBrowserInfoProvider.h"
+#include "browserdata/BrowserDataAccess.h"
 #include "presentation/GlassTheme.h"
 #include "platform/accessibility/Accessibility.h"
 #include "switcher/HotkeyTap.h"
@@ -26,6 +27,7 @@ constexpr int languageCardInset = 12;
 constexpr int keyTableInset = 18;
 constexpr int keyColumnWidth = 132;
 constexpr int keyRowHeight = 34;
+constexpr int siteIconSpacing = 12;
 // The key shown when no shortcut is switched on.
 const QString defaultSwitcherKey = QStringLiteral("⌘ Tab");
 const QString browserAccessibilityOffNote = QStringLiteral(
@@ -51,15 +53,21 @@ QLabel* textLabel(const QString& text, int size, Tone tone)
 
 QLabel* localized(const QString& key, int size, Tone tone) { return textLabel(L10n::text(key), size, tone); }
 
+// Views top to bottom, buttons at their natural width.
+void stackUp(QVBoxLayout* stack, const QList<QWidget*>& views, int spacing)
+{
+    stack->setSpacing(spacing);
+    for (QWidget* view : views)
+        stack->addWidget(view, 0, qobject_cast<QPushButton*>(view) ? Qt::AlignLeft : Qt::Alignment());
+}
+
 // A page: its sections top to bottom, inset in a document as wide as the scroll area.
 QWidget* page(const QList<QWidget*>& sections, int spacing)
 {
     auto* document = new QWidget;
     auto* stack = new QVBoxLayout(document);
     stack->setContentsMargins(pageLeading, pageTop, pageLeading, pageBottom);
-    stack->setSpacing(spacing);
-    for (QWidget* section : sections)
-        stack->addWidget(section, 0, qobject_cast<QPushButton*>(section) ? Qt::AlignLeft : Qt::Alignment());
+    stackUp(stack, sections, spacing);
     stack->addStretch();
     return document;
 }
@@ -69,9 +77,7 @@ QWidget* vertical(const QList<QWidget*>& views, int spacing)
     auto* box = new QWidget;
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(spacing);
-    for (QWidget* view : views)
-        stack->addWidget(view);
+    stackUp(stack, views, spacing);
     return box;
 }
 
@@ -108,7 +114,7 @@ QWidget* SetupWindow::permissionPage()
         {localized(QStringLiteral("言語"), 11, Tone::secondary), GlassTheme::card(languages, languageCardInset), languageNote},
         8);
 
-    QPushButton* turnOn = button(L10n::text(QStringLiteral("アクセシビリティ設定を開く…")), &SetupWindow::openAccessibility);
+    QPushButton* turnOn = button(L10n::text(QStringLiteral("アクセシビリティ設定を開く…")), [this] { openAccessibility(); });
     // Until the permission is there, its button is what the keyboard presses.
     if (!ready)
         QTimer::singleShot(0, turnOn, [turnOn] { turnOn->setFocus(Qt::OtherFocusReason); });
@@ -120,7 +126,7 @@ QWidget* SetupWindow::permissionPage()
         turnOn,
     };
     if (isTrusted && !ready)
-        sections.append(button(L10n::text(QStringLiteral("Pavrelleを再起動")), &SetupWindow::restart));
+        sections.append(button(L10n::text(QStringLiteral("Pavrelleを再起動")), [this] { restart(); }));
     // The desktop's switch is not enough for a Chromium-family browser started without its flag.
     if (browsersWithoutAccessibility) {
         for (const QString& browser : browsersWithoutAccessibility())
@@ -182,7 +188,19 @@ QWidget* SetupWindow::shortcutsPage()
         lineStack->addWidget(localized(row.description, 14, Tone::label), 1);
         tableStack->addWidget(line);
     }
-    return page({GlassTheme::card(table, keyTableInset),
-                 localized(QStringLiteral("ショートカットと並び順は、メニューバーのPavrelleから変更できます。"), 13, Tone::secondary)},
-                22);
+    QList<QWidget*> sections{GlassTheme::card(table, keyTableInset)};
+    // Offered for every installed browser: a folder that reads without a grant takes one too.
+    const QList<BrowserDataAccess::Browser> browsers = BrowserDataAccess::installedBrowsers();
+    if (!browsers.isEmpty()) {
+        QList<QWidget*> siteIcons{
+            localized(QStringLiteral("タブのサイトアイコンは、ブラウザのデータフォルダから読み取ります（任意）。"), 13, Tone::label)};
+        for (int index = 0; index < browsers.size(); ++index)
+            siteIcons.append(button(L10n::text(QStringLiteral("%1$@のアクセスを許可…"), browsers[index].name),
+                                    [this, index] { allowBrowser(index); }));
+        siteIcons.append(localized(QStringLiteral("History（閲覧履歴）とFavicons（画像キャッシュ）を読み取り専用で参照します。外部送信、Cookie・パスワードの読み取り、画面収録は行いません。"),
+                                   12, Tone::secondary));
+        sections.append(vertical(siteIcons, siteIconSpacing));
+    }
+    sections.append(localized(QStringLiteral("ショートカットと並び順は、メニューバーのPavrelleから変更できます。"), 13, Tone::secondary));
+    return page(sections, 22);
 }

@@ -1,5 +1,6 @@
 #include "shell/SetupWindow.h"
 
+#include "browserdata/BrowserDataAccess.h"
 #include "presentation/GlassTheme.h"
 #include "platform/accessibility/Accessibility.h"
 #include "switcher/controller/SwitcherController.h"
@@ -275,6 +276,15 @@ void SetupWindow::changeLanguage(int index)
         onRestart();
 }
 
+void SetupWindow::allowBrowser(int index)
+{
+    const QList<BrowserDataAccess::Browser> browsers = BrowserDataAccess::installedBrowsers();
+    if (index < 0 || index >= browsers.size())
+        return;
+    BrowserDataAccess::shared().chooseFolder(browsers[index].folder, browsers[index].name, true);
+    render();
+}
+
 void SetupWindow::restart()
 {
     isRestarting_ = true;
@@ -288,10 +298,10 @@ void SetupWindow::openAccessibility()
         onOpenAccessibility();
 }
 
-QPushButton* SetupWindow::button(const QString& title, void (SetupWindow::*action)())
+QPushButton* SetupWindow::button(const QString& title, std::function<void()> action)
 {
     auto* made = new QPushButton(title);
     GlassTheme::style(made, title == L10n::text(QStringLiteral("アクセシビリティ設定を開く…")));
-    connect(made, &QPushButton::clicked, this, action);
+    connect(made, &QPushButton::clicked, this, std::move(action));
     return made;
 }

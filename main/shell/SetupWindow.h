@@ -16,7 +16,7 @@ class HotkeyTap;
 class SwitcherController;
 
 // The two-step setup guide: step 0 asks for the accessibility permission and offers the
-// language, step 1 teaches the switcher keys. Everything outside the window is reached
+// language, step 1 teaches the switcher keys and offers the browsers' data folders. Everything outside the window is reached
 // through the callbacks the application delegate installs. Main thread only.
 class SetupWindow : public QObject {
     Q_OBJECT
@@ -53,6 +53,8 @@ public:
     void changeLanguage(int index);
     // The program became the active one.
     void becameActive();
+    // A browser button of step 1 asked to grant the data folder of the installed browser at this index.
+    void allowBrowser(int index);
 
     int step() const { return step_; }
     // The window, once built; null before the first showing.
@@ -70,7 +72,7 @@ private:
     void windowWillClose();
     QWidget* permissionPage();
     QWidget* shortcutsPage();
-    QPushButton* button(const QString& title, void (SetupWindow::*action)());
+    QPushButton* button(const QString& title, std::function<void()> action);
 
     SwitcherController& controller_;
     HotkeyTap& hotkeyTap_;

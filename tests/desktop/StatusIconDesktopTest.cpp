@@ -4,7 +4,9 @@
 #include "desktop/support/RunningProgram.h"
 #include "desktopdriver/FloatingWindows.h"
 #include "desktopdriver/VirtualKeys.h"
+#include "platform/settings/SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <xcb/xcb.h>
@@ -99,12 +101,14 @@ protected:
     // Chooses the menu's entry `fromTheEnd` places above its end, with the keys a person uses.
     void chooseFromTheEnd(int fromTheEnd)
     {
-        for (int step = 0; step < fromTheEnd; ++step) {
-            desktop().press(x(kUp));
-            desktop().release(x(kUp));
-        }
-        desktop().press(x(kReturn));
-        desktop().release(x(kReturn));
+        for (int step = 0; step < fromTheEnd; ++step)
+            type(kUp);
+        type(kReturn);
+    }
+    void type(int64_t key)
+    {
+        desktop().press(x(key));
+        desktop().release(x(key));
     }
 
     static constexpr uint8_t kRightButton = 3;
@@ -207,4 +211,52 @@ TEST_F(StatusIconDesktopTest, TheTrayMenusLoginItemAndRestartWorkAndTheRestartLe
     ASSERT_TRUE(front);
     EXPECT_TRUE(program->openSwitcher(desktop(), *front)) << "the new program takes Super+Tab";
     desktop().release(x(kCommand));
+}
+
+TEST_F(StatusIconDesktopTest, TheTrayMenusGrantItemOpensTheFolderPanelOnTheBrowsersFolderAndKeepsItWhenConfirmed)
+{
+    // The test desktop has Chromium installed; its data folder is where a run of it leaves it.
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/share/applications/chromium.desktop")));
+    ASSERT_TRUE(startTray()) << "trayer did not start";
+    auto program = RunningProgram::start(desktop());
+    ASSERT_TRUE(program) << "pavrelle did not start";
+    const QString data = program->configHome() + QStringLiteral("/chromium");
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/Default")));
+    const xcb_window_t icon = embeddedIcon(program->pid());
+    ASSERT_NE(icon, XCB_WINDOW_NONE);
+    ASSERT_TRUE(program->waitUntilIdle(desktop()));
+
+    // The site-icon submenu is the sixth entry that can be chosen from the top; its first entry
+    // lists the installed browsers.
+    constexpr int siteIcons = 6;
+    ASSERT_TRUE(openMenu(icon, *program));
+    for (int step = 0; step < siteIcons; ++step)
+        type(kDown);
+    type(kRight);
+    type(kRight);
+    type(kReturn);
+    const auto panel = desktop().waitForClient([&](const ClientInfo& client) {
+        return client.pid == program->pid() && client.title && client.title->contains(QStringLiteral("Chromium"));
+    });
+    ASSERT_TRUE(panel) << "the folder panel names the browser";
+
+    // Return confirms the folder the panel opened on; a press before the panel has the
+    // keyboard is lost, so it is made again until the grant is there.
+    const auto granted = [&] {
+        const std::optional<QVariantMap> grants =
+            platform::SettingsStore(program->settingsFile()).dictionaryValue(QStringLiteral("PavrelleBrowserFolderBookmarks"));
+        return grants ? grants->value(QStringLiteral("chromium")).toString() : QString();
+    };
+    const Deadline deadline(VirtualDesktop::kWait);
+    while (granted().isEmpty() && !deadline.passed()) {
+        type(kReturn);
+        desktop().waitUntil([&] { return !granted().isEmpty(); }, kClickRetry);
+    }
+    EXPECT_EQ(granted(), data) << program->errorOutput().toStdString();
+    EXPECT_TRUE(desktop().waitUntil([&] {
+        const QList<ClientInfo> clients = desktop().clients();
+        return std::none_of(clients.cbegin(), clients.cend(),
+                            [&](const ClientInfo& client) { return client.window == panel->window; });
+    })) << "the panel closes";
+    EXPECT_TRUE(program->errorOutput().contains(QStringLiteral("folder access granted for chromium")));
 }

@@ -1,7 +1,10 @@
 #include "ShellTest.h"
 
+#include "browserdata/BrowserDataAccess.h"
 #include "support/SimKeyboard.h"
 #include "windows/L10n.h"
+
+#include <QDir>
 
 namespace {
 
@@ -207,4 +210,55 @@ TEST_F(MenuActionsTest, TheBulkIconRefreshAsksFirstAndShowsItsCountsOnlyOnceTheS
                                         "URLは取得できたが画像がなかったタブ：%3$@ 件"),
                          "0", "0", "0"))
         << "no browser windows: nothing counted";
+}
+
+TEST_F(MenuActionsTest, ABrowsersGrantItemAsksForItsDataFolderAndKeepsOnlyAFolderOfProfiles)
+{
+    desktop().install("org.chromium.Chromium", "Chromium");
+    desktop().install("com.brave.Browser", "Brave");
+    launch();
+    statusItem().open();
+    const MenuItem* grants = statusItem().find({t("サイトアイコン"), t("アクセスを許可…")});
+    ASSERT_TRUE(grants && grants->submenu);
+    ASSERT_EQ(grants->submenu->size(), 2u) << "the installed browsers, by name";
+    EXPECT_EQ(grants->submenu->at(0).title, "Brave");
+    EXPECT_EQ(grants->submenu->at(1).title, "Chromium");
+    EXPECT_EQ(grants->submenu->at(1).representedObject.toMap(),
+              QVariantMap({{"folder", "chromium"}, {"name", "Chromium"}}));
+
+    const QString elsewhere = folders().home + "/elsewhere";
+    QDir().mkpath(elsewhere + "/empty");
+    QDir().mkpath(elsewhere + "/chromium/Default");
+    const struct {
+        std::optional<QString> chosen;
+        std::optional<QString> granted;
+        int alerts;
+    } cases[] = {
+        {std::nullopt, std::nullopt, 0},
+        {elsewhere + "/empty", std::nullopt, 1},
+        {elsewhere + "/missing", std::nullopt, 2},
+        {elsewhere + "/chromium", elsewhere + "/chromium", 2},
+    };
+    for (const auto& example : cases) {
+        const QString name = example.chosen.value_or("cancel");
+        folderPanels().respondWith([&](const platform::FolderPanel&) { return example.chosen; });
+        statusItem().open();
+        ASSERT_TRUE(statusItem().choose({t("サイトアイコン"), t("アクセスを許可…"), "Chromium"}));
+        const platform::FolderPanel& panel = folderPanels().shown().last();
+        EXPECT_EQ(panel.title, L10n::text(QStringLiteral("%1$@のサイトアイコンを有効にする"), "Chromium"));
+        EXPECT_EQ(panel.prompt, t("許可する"));
+        EXPECT_EQ(panel.directory, folders().configuration + "/chromium") << "the usual place to confirm";
+        EXPECT_EQ(alerts().shown().size(), example.alerts) << name.toStdString();
+        const std::optional<QVariantMap> stored = settings().dictionaryValue(BrowserDataAccess::key);
+        EXPECT_EQ(stored ? std::optional(stored->value("chromium").toString()) : std::nullopt, example.granted)
+            << name.toStdString();
+    }
+    EXPECT_EQ(alerts().shown()[0].message, t("サイトアイコンを有効にできませんでした"));
+    EXPECT_EQ(alerts().shown()[0].informativeText,
+              L10n::text(BrowserDataAccess::noBrowserDataText, folders().configuration + "/chromium"))
+        << "where the browser's data usually is";
+    EXPECT_EQ(linesStartingWith("favicon", "folder access not saved for chromium: Pavrelle.BrowserData 1"), 1);
+    EXPECT_EQ(linesStartingWith("favicon", "folder access not saved for chromium: POSIX 2"), 1);
+    EXPECT_EQ(linesStartingWith("favicon", "folder access granted for chromium"), 1);
+    EXPECT_EQ(BrowserDataAccess::shared().root("chromium"), elsewhere + "/chromium") << "read from the grant at once";
 }

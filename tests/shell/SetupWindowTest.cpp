@@ -1,6 +1,7 @@
 #include "ShellTest.h"
 
 #include "browserdata/AccessibilityBrowserInfoProvider.h"
+#include "browserdata/BrowserDataAccess.h"
 
 #include "windows/L10n.h"
 
@@ -157,6 +158,7 @@ TEST_F(SetupWindowTest, KeyTableFollowsTheShortcutsAndKeepOpenMode)
 
 TEST_F(SetupWindowTest, PicturesOfBothPagesInJapaneseAndEnglish)
 {
+    desktop().install("org.chromium.Chromium", "Chromium");
     for (const char* language : {"ja", "en"}) {
         // A new language comes with a new start of the program.
         settings().setString("PavrelleLanguage", QString::fromLatin1(language));
@@ -197,4 +199,42 @@ TEST_F(SetupWindowTest, ABrowserRunningWithItsAccessibilityOffIsNamedWithItsFlag
     desktop().quit(browserPid);
     advance(1);
     EXPECT_TRUE(notes().isEmpty()) << "a browser that quit is no longer named";
+}
+
+TEST_F(SetupWindowTest, TheKeysPageOffersEachInstalledBrowsersDataFolderAndKeepsItsGrant)
+{
+    const QString offer = t("タブのサイトアイコンは、ブラウザのデータフォルダから読み取ります（任意）。");
+    launchDelegate();
+    settle();
+    delegate().showSetup();
+    window().next();
+    EXPECT_FALSE(labels().contains(offer)) << "no browser installed, no offer";
+    window().closeWindow();
+
+    desktop().install("org.chromium.Chromium", "Chromium");
+    desktop().install("com.vivaldi.Vivaldi", "Vivaldi");
+    delegate().showSetup();
+    window().next();
+    EXPECT_TRUE(labels().contains(offer));
+    const QString allowChromium = L10n::text(QStringLiteral("%1$@のアクセスを許可…"), "Chromium");
+    ASSERT_TRUE(buttonTitled(L10n::text(QStringLiteral("%1$@のアクセスを許可…"), "Vivaldi")));
+    ASSERT_TRUE(buttonTitled(allowChromium));
+
+    const QString data = folders().home + "/elsewhere/chromium";
+    QDir().mkpath(data + "/Profile 1");
+    folderPanels().respondWith([&](const platform::FolderPanel&) { return data; });
+    buttonTitled(allowChromium)->click();
+    ASSERT_EQ(folderPanels().shown().size(), 1);
+    EXPECT_EQ(folderPanels().shown()[0].directory, folders().configuration + "/chromium");
+    EXPECT_EQ(settings().dictionaryValue(BrowserDataAccess::key), QVariantMap({{"chromium", data}}));
+    EXPECT_EQ(BrowserDataAccess::shared().root("chromium"), data);
+    EXPECT_EQ(window().step(), 1) << "the page is shown again";
+    ASSERT_TRUE(buttonTitled(allowChromium));
+
+    // The panel opens on the folder granted before.
+    folderPanels().respondWith([](const platform::FolderPanel&) { return std::nullopt; });
+    buttonTitled(allowChromium)->click();
+    ASSERT_EQ(folderPanels().shown().size(), 2);
+    EXPECT_EQ(folderPanels().shown()[1].directory, data);
+    EXPECT_EQ(settings().dictionaryValue(BrowserDataAccess::key), QVariantMap({{"chromium", data}}));
 }

@@ -8,6 +8,7 @@ ShellTest::ShellTest()
     platform::StatusItem::install(&statusItem_);
     platform::Pasteboard::install(&pasteboard_);
     platform::Alerts::install(&alerts_);
+    platform::FolderPanels::install(&folderPanels_);
     platform::LoginItem::install(&loginItem_);
     platform::Relauncher::install(&relauncher_);
     platform::SystemSettings::install(&systemSettings_);
@@ -30,6 +31,7 @@ ShellTest::~ShellTest()
     platform::SystemSettings::install(nullptr);
     platform::Relauncher::install(nullptr);
     platform::LoginItem::install(nullptr);
+    platform::FolderPanels::install(nullptr);
     platform::Alerts::install(nullptr);
     platform::Pasteboard::install(nullptr);
     platform::StatusItem::install(nullptr);

@@ -6,6 +6,7 @@
 #include "browser/AccessibilityTabObserver.h"
 #include "platform/sim/SimAccessibilityBroadcast.h"
 #include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimFolderPanels.h"
 #include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimRelauncher.h"
@@ -48,6 +49,7 @@ protected:
     platform::sim::SimStatusItem& statusItem() { return statusItem_; }
     platform::sim::SimPasteboard& pasteboard() { return pasteboard_; }
     platform::sim::SimAlerts& alerts() { return alerts_; }
+    platform::sim::SimFolderPanels& folderPanels() { return folderPanels_; }
     platform::sim::SimLoginItem& loginItem() { return loginItem_; }
     platform::sim::SimRelauncher& relauncher() { return relauncher_; }
     platform::sim::SimSystemSettings& systemSettings() { return systemSettings_; }
@@ -61,6 +63,7 @@ private:
     platform::sim::SimStatusItem statusItem_;
     platform::sim::SimPasteboard pasteboard_;
     platform::sim::SimAlerts alerts_;
+    platform::sim::SimFolderPanels folderPanels_;
     platform::sim::SimLoginItem loginItem_;
     platform::sim::SimRelauncher relauncher_;
     platform::sim::SimSystemSettings systemSettings_;

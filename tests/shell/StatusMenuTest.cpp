@@ -76,7 +76,7 @@ TEST_F(StatusMenuTest, RunningMenuHoldsEveryItemInOrderWithItsMarks)
     EXPECT_EQ(languages.submenu->at(0).state, MenuItem::State::on);
 
     const MenuItem& grants = item({t("サイトアイコン"), t("アクセスを許可…")});
-    EXPECT_TRUE(grants.submenu && grants.submenu->empty()) << "no browser folder can be granted yet";
+    EXPECT_TRUE(grants.submenu && grants.submenu->empty()) << "no browser is installed";
 }
 
 TEST_F(StatusMenuTest, StatusLineAndItemsFollowTheStateOfTheMoment)

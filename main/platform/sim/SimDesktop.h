@@ -56,6 +56,8 @@ public:
     void setOwnPid(pid_t pid) { ownPid_ = pid; }
     // The running application's icon; none until one is set.
     void setIcon(pid_t pid, const QImage& icon);
+    // An application installed under the bundle identifier, by its name.
+    void install(const QString& bundleID, const QString& name) { installed_.insert(bundleID, name); }
 
     // Opens a window; posts "AXWindowCreated" unless `notify` is false.
     Element openWindow(pid_t pid, uint32_t number, const WindowOptions& options = {}, bool notify = true);
@@ -156,6 +158,10 @@ public:
     bool terminate(pid_t pid) override;
     bool open(const QUrl& url, pid_t application) override;
     std::optional<QImage> icon(pid_t pid) override;
+    std::optional<QString> installedApplicationName(const QString& bundleID) override
+    {
+        return installed_.contains(bundleID) ? std::optional(installed_.value(bundleID)) : std::nullopt;
+    }
     ObserverId addObserver(std::function<void(const WorkspaceEvent&)> observer) override;
     void removeObserver(ObserverId id) override;
 
@@ -214,6 +220,7 @@ private:
     QHash<pid_t, AXError> observerRefusals_;
     QHash<pid_t, int> registrationRefusals_;
     QSet<pid_t> hung_;
+    QHash<QString, QString> installed_; // bundle identifier → name
     std::optional<Seconds> defaultTimeout_;
     std::function<void(const Element&, const QString&)> readHook_;
     QStringList calls_;

@@ -44,6 +44,9 @@ public:
     virtual bool open(const QUrl& url, pid_t application) = 0;
     // The running application's icon; absent when it has none. Main thread only.
     virtual std::optional<QImage> icon(pid_t pid) = 0;
+    // The name of an installed application that goes by the bundle identifier, running or
+    // not; absent when none is installed.
+    virtual std::optional<QString> installedApplicationName(const QString& bundleID) = 0;
 
     virtual ObserverId addObserver(std::function<void(const WorkspaceEvent&)> observer) = 0;
     virtual void removeObserver(ObserverId id) = 0;

@@ -36,6 +36,15 @@ QString ApplicationDirectory::iconName(pid_t pid, const ClientInfo& window)
     return identity(pid, window).icon;
 }
 
+std::optional<QString> ApplicationDirectory::installedName(const QString& bundleID) const
+{
+    for (const DesktopEntry& entry : files_.entries()) {
+        if (ApplicationIdentity::bundleIdentifier(entry.id) == bundleID)
+            return entry.name.isEmpty() ? entry.id : entry.name;
+    }
+    return std::nullopt;
+}
+
 QList<RunningApplication> ApplicationDirectory::applications(const QList<ClientInfo>& clients)
 {
     std::lock_guard lock(mutex_);

@@ -22,6 +22,8 @@ public:
     // The Icon of the process's desktop file, found through one of its windows; empty
     // when it has none.
     QString iconName(pid_t pid, const ClientInfo& window);
+    // The name of the first installed desktop file that stands for the bundle identifier.
+    std::optional<QString> installedName(const QString& bundleID) const;
 
 private:
     struct Identity {

@@ -46,6 +46,16 @@ std::optional<DesktopEntry> DesktopFiles::byId(const QString& id) const
     return std::nullopt;
 }
 
+QList<DesktopEntry> DesktopFiles::entries() const
+{
+    QStringList ids = byId_.keys();
+    ids.sort();
+    QList<DesktopEntry> sorted;
+    for (const QString& id : ids)
+        sorted.append(byId_.value(id));
+    return sorted;
+}
+
 std::optional<DesktopEntry> DesktopFiles::find(const std::optional<QString>& launchedFile,
                                                const std::optional<WmClass>& wmClass) const
 {

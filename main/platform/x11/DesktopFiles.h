@@ -24,6 +24,8 @@ public:
     // StartupWMClass is the window's class, else one named after the class.
     std::optional<DesktopEntry> find(const std::optional<QString>& launchedFile, const std::optional<WmClass>& wmClass) const;
     std::optional<DesktopEntry> byId(const QString& id) const;
+    // Every entry, in the order of their ids.
+    QList<DesktopEntry> entries() const;
 
 private:
     QHash<QString, DesktopEntry> byId_;          // id → entry

@@ -221,6 +221,11 @@ std::optional<QImage> X11Workspace::icon(pid_t pid)
     return std::nullopt;
 }
 
+std::optional<QString> X11Workspace::installedApplicationName(const QString& bundleID)
+{
+    return directory_.installedName(bundleID);
+}
+
 Workspace::ObserverId X11Workspace::addObserver(std::function<void(const WorkspaceEvent&)> observer)
 {
     ObserverId id;

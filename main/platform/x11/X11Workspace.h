@@ -31,6 +31,7 @@ public:
     // The largest-fitting image a window of the process publishes, else its desktop file's,
     // else the icon pixmap a window of it hints at.
     std::optional<QImage> icon(pid_t pid) override;
+    std::optional<QString> installedApplicationName(const QString& bundleID) override;
     ObserverId addObserver(std::function<void(const WorkspaceEvent&)> observer) override;
     void removeObserver(ObserverId id) override;
 
