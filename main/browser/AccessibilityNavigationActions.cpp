@@ -1,6 +1,9 @@
 #include "browser/AccessibilityNavigationActions.h"
 
 #include "browser/ChromeSwitchUnit.h"
+#include "browser/SidebarSources.h"
+#include "browser/SlackSidebar.h"
+#include "browser/SyntheticOpener.h"
 #include "platform/accessibility/Accessibility.h"
 #include "platform/sound/Sound.h"
 #include "windows/AX.h"
@@ -23,6 +26,11 @@ const QString stripUnavailable = QStringLiteral("window or tab strip unavailable
 const QString targetGone = QStringLiteral("target no longer present");
 const QString groupDidNotExpand = QStringLiteral("group did not expand");
 const QString tabRefusedPress = QStringLiteral("tab did not accept press");
+
+const QString roleAttribute = QStringLiteral("AXRole");
+const QString rowRole = QStringLiteral("AXRow");
+
+bool isSlack(const WindowItem& item) { return item.bundleID && SlackSidebar::bundles().contains(*item.bundleID); }
 
 platform::Accessibility& accessibility() { return platform::Accessibility::shared(); }
 
@@ -75,9 +83,22 @@ void AccessibilityNavigationActions::activate(const WindowItem& item)
     const int64_t token = state_->bump();
     WindowItem window = item;
     window.browserTarget.reset();
+    if (!item.browserTarget)
+        return WindowActivator::activate(window);
+    const BrowserNavigationTarget& target = *item.browserTarget;
+    // A page or channel opens by its address, in whichever window the application chooses.
+    if (target.open)
+        return SyntheticOpener::openURL(target.open->url, item.pid);
     WindowActivator::activate(window);
-    // Places of sidebar applications are opened by other means; only tab strips are driven here.
-    if (!item.browserTarget || !ChromeSwitchUnits::supports(item.bundleID))
+    if (isSlack(item) && target.kind == Kind::tab && !target.groupToken) {
+        const auto isCurrent = [state = state_, token] { return state->isCurrent(token); };
+        const QString routing = SlackSidebar::routingTitle(target);
+        if (const std::optional<uint16_t> key = SlackSidebar::fixedViewShortcut(routing))
+            return SyntheticOpener::openSlackView(*key, item.pid, isCurrent);
+        if (SlackSidebar::isDrafts(routing))
+            return SyntheticOpener::openSlackDrafts(item.element, item.pid, isCurrent);
+    }
+    if (!ChromeSwitchUnits::supports(item.bundleID) && !SidebarSources::supports(item.bundleID))
         return;
     schedule(state_, firstStepDelay, item, 0, token);
 }
@@ -131,7 +152,11 @@ void AccessibilityNavigationActions::select(const std::shared_ptr<State>& state,
         return;
     if (!AX::isAlive(item.element))
         return fail(windowUnavailable);
-    const std::optional<QList<BrowserNavigationTarget>> fresh = state->scan(item.element, {});
+    // A sidebar's target keeps its token in the rescan, as the scan names places by position.
+    const std::optional<QList<BrowserNavigationTarget>> fresh =
+        SidebarSources::supports(item.bundleID)
+            ? SidebarSources::scan(item.element, SidebarSources::style(item.bundleID), {*item.browserTarget})
+            : state->scan(item.element, {});
     if (!fresh)
         return fail(stripUnavailable);
     if (!state->isCurrent(token))
@@ -147,7 +172,8 @@ void AccessibilityNavigationActions::select(const std::shared_ptr<State>& state,
     case SelectionPlan::Kind::unavailable:
         return fail(targetGone);
     case SelectionPlan::Kind::tab:
-        if (!press(decision.element))
+        if (!(isSlack(item) && AX::string(decision.element, roleAttribute) == rowRole && SlackSidebar::pressRow(decision.element))
+            && !press(decision.element))
             fail(tabRefusedPress);
         return;
     }

@@ -13,8 +13,10 @@
 // Carries out a committed tab or group of a browser window through accessibility: the
 // window is raised at once; a moment later, on the navigation queue, the target is found
 // again in a fresh scan of the window's tab strip and pressed, a collapsed group being
-// expanded first. Every activation and cancel makes the steps still waiting stale. A
-// failure is logged and answered with the alert sound.
+// expanded first. Places of Slack, Claude and Figma are found again in a fresh scan of
+// the sidebar and pressed the same way; a place that opens by address, and Slack's fixed
+// views, go to the synthetic opener. Every activation and cancel makes the steps still
+// waiting stale. A failure is logged and answered with the alert sound.
 // It also opens a new tab beside a tab, inside a group or at the end of the strip and tells
 // which tab came, and closes a tab and tells whether it went; both watch the strip for the
 // effect. A new tab is made stale like a selection; a close runs to its end.

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserGroupLabels.h"
 #include "browser/BrowserLookup.h"
+#include "browser/SidebarSources.h"
 #include "browserdata/BrowserDataAccess.h"
 #include "browserdata/BrowserTitle.h"
 #include "platform/settings/Settings.h"
@@ -41,7 +42,7 @@ AccessibilityBrowserInfoProvider::~AccessibilityBrowserInfoProvider() = default;
 
 void AccessibilityBrowserInfoProvider::refresh(const WindowItem& row, platform::Seconds delay)
 {
-    if (!row.bundleID || row.isFake || !supports(row.bundleID))
+    if (!row.bundleID || row.isFake || !(supports(row.bundleID) || SidebarSources::supports(row.bundleID)))
         return;
     const int64_t token = ++nextGeneration_;
     deliveryGeneration_.insert(row.id, token);
@@ -89,6 +90,8 @@ void AccessibilityBrowserInfoProvider::resolve(const Context& context, const Req
     QueueState& state = *context.state;
     if (state.generation.value(request.window) != request.token)
         return;
+    if (SidebarSources::supports(request.bundleID))
+        return resolveSidebar(context, request);
     const auto known = state.navigationByWindow.constFind(request.window);
     const QList<BrowserNavigationTarget> previous =
         known == state.navigationByWindow.constEnd() ? QList<BrowserNavigationTarget>() : known->targets;

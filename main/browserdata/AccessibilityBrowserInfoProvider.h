@@ -104,6 +104,8 @@ private:
     };
 
     static void resolve(const Context& context, const Request& request, int attempt);
+    // A window of Slack, Claude or Figma: its places alone, without icons or history.
+    static void resolveSidebar(const Context& context, const Request& request);
     // The window icon: of its first tab when pinned, else of its active page.
     static void resolveWindowIcon(const Context& context, const Request& request, const std::optional<Strip>& strip,
                                   std::optional<QString> activeURL, const QString& root, int attempt);

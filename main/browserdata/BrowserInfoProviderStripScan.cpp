@@ -49,16 +49,7 @@ const QString stripNotFoundFormat = QStringLiteral("tab strip not found (visited
 
 platform::Seconds now() { return platform::Dispatcher::shared().clock().monotonic(); }
 
-bool isTrue(const std::optional<platform::AXValue>& value)
-{
-    if (!value)
-        return false;
-    if (const auto* number = std::get_if<double>(&*value))
-        return *number != 0;
-    if (const auto* flag = std::get_if<bool>(&*value))
-        return *flag;
-    return false;
-}
+bool isTrue(const std::optional<platform::AXValue>& value) { return AX::truth(value).value_or(false); }
 
 // A web address read from "AXURL", which gives an address or a text.
 std::optional<QString> webAddress(const std::optional<platform::AXValue>& value)

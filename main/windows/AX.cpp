@@ -81,7 +81,11 @@ std::optional<QString> string(const Element& element, const QString& attribute)
 
 std::optional<bool> boolean(const Element& element, const QString& attribute)
 {
-    auto read = value(element, attribute);
+    return truth(value(element, attribute));
+}
+
+std::optional<bool> truth(const std::optional<AXValue>& read)
+{
     if (!read)
         return std::nullopt;
     if (std::holds_alternative<bool>(*read))

@@ -31,6 +31,8 @@ std::optional<AXValue> value(const Element& element, const QString& attribute);
 std::optional<QString> string(const Element& element, const QString& attribute);
 // A number's truth value: any number other than zero is true.
 std::optional<bool> boolean(const Element& element, const QString& attribute);
+// The same of a value already read; absent for a value that is no number.
+std::optional<bool> truth(const std::optional<AXValue>& value);
 std::optional<Element> element(const Element& element, const QString& attribute);
 QList<Element> elements(const Element& element, const QString& attribute);
 

@@ -159,7 +159,7 @@ TEST_F(AccessibilityBrowserInfoProviderTest, TokensStayAcrossTheProvidersRescans
     EXPECT_TRUE(navigations[1].second->targets[2].active);
 }
 
-TEST_F(AccessibilityBrowserInfoProviderTest, OnlySupportedBrowsersRealWindowsAreScanned)
+TEST_F(AccessibilityBrowserInfoProviderTest, OnlyRealWindowsOfSupportedApplicationsAreScanned)
 {
     SimTabStrip strip(desktop(), browserPid, 7);
     strip.addTab({"Mail"});
@@ -167,7 +167,7 @@ TEST_F(AccessibilityBrowserInfoProviderTest, OnlySupportedBrowsersRealWindowsAre
     fake.isFake = true;
     WindowItem none = row(strip);
     none.bundleID.reset();
-    for (const WindowItem& item : {fake, none, row(strip, "com.example.Editor"), row(strip, "com.tinyspeck.slackmacgap")})
+    for (const WindowItem& item : {fake, none, row(strip, "com.example.Editor")})
         provider->refresh(item, 0);
     advance(1);
     EXPECT_TRUE(navigations.isEmpty());

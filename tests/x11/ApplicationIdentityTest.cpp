@@ -25,6 +25,11 @@ TEST(ApplicationIdentityTest, KnownApplicationsGoByTheirBundleIdentifiers)
         {"vivaldi-stable", "com.vivaldi.Vivaldi"},
         {"slack", "com.tinyspeck.slackmacgap"},
         {"com.slack.Slack", "com.tinyspeck.slackmacgap"},
+        {"claude-desktop", "com.anthropic.claudefordesktop"},
+        {"Claude", "com.anthropic.claudefordesktop"},
+        {"figma-linux", "com.figma.Desktop"},
+        {"io.github.Figma_Linux.figma_linux", "com.figma.Desktop"},
+        {"figma-desktop", "com.figma.Desktop"},
         {"org.gnome.Terminal", "org.gnome.Terminal"},
         {"xterm", "xterm"},
     };

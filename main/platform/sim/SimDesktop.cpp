@@ -768,6 +768,14 @@ bool SimDesktop::open(const QUrl& url, pid_t application)
     return apps_.contains(application);
 }
 
+bool SimDesktop::postKey(pid_t pid, int64_t key, uint64_t flags)
+{
+    if (frontmost_ != pid || pid == 0)
+        return false;
+    record(QStringLiteral("key %1 %2 %3").arg(pid).arg(key).arg(flags));
+    return true;
+}
+
 Workspace::ObserverId SimDesktop::addObserver(std::function<void(const WorkspaceEvent&)> observer)
 {
     const ObserverId id = nextObserverId_++;

@@ -157,6 +157,8 @@ public:
     bool unhide(pid_t pid) override;
     bool terminate(pid_t pid) override;
     bool open(const QUrl& url, pid_t application) override;
+    // Recorded as "key 12 0 393216" while the process is in front.
+    bool postKey(pid_t pid, int64_t key, uint64_t flags) override;
     std::optional<QImage> icon(pid_t pid) override;
     std::optional<QString> installedApplicationName(const QString& bundleID) override
     {

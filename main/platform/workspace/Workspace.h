@@ -7,6 +7,7 @@
 #include <QList>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <sys/types.h>
@@ -40,8 +41,12 @@ public:
     virtual bool unhide(pid_t pid) = 0;
     // Asks the application to quit, as its own Quit command would.
     virtual bool terminate(pid_t pid) = 0;
-    // Hands the address to the running application of that process.
+    // Hands the address to the application of that process, started from its own program
+    // with an argument list, when the application takes addresses of that scheme.
     virtual bool open(const QUrl& url, pid_t application) = 0;
+    // Types the key (a mac virtual key code) with the modifier flags into the active
+    // window, when that window is the process's; otherwise posts nothing and returns false.
+    virtual bool postKey(pid_t pid, int64_t key, uint64_t flags) = 0;
     // The running application's icon; absent when it has none. Main thread only.
     virtual std::optional<QImage> icon(pid_t pid) = 0;
     // The name of an installed application that goes by the bundle identifier, running or

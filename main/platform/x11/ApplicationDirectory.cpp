@@ -16,7 +16,7 @@ ApplicationDirectory::Identity ApplicationDirectory::identity(pid_t pid, const C
     if (auto it = known_.constFind(pid); it != known_.constEnd())
         return *it;
     Identity id;
-    const auto entry = files_.find(ProcessInfo::environment(pid, kLaunchedDesktopFile), window.wmClass);
+    const auto entry = this->entry(pid, window);
     const QString fallback = window.wmClass ? window.wmClass->instance : ProcessInfo::commandName(pid).value_or(QString());
     id.bundleIdentifier = ApplicationIdentity::bundleIdentifier(entry ? entry->id : fallback);
     if (entry && !entry->name.isEmpty())
@@ -28,6 +28,11 @@ ApplicationDirectory::Identity ApplicationDirectory::identity(pid_t pid, const C
     id.launchDate = ProcessInfo::launchTime(pid);
     known_.insert(pid, id);
     return id;
+}
+
+std::optional<DesktopEntry> ApplicationDirectory::entry(pid_t pid, const ClientInfo& window) const
+{
+    return files_.find(ProcessInfo::environment(pid, kLaunchedDesktopFile), window.wmClass);
 }
 
 QString ApplicationDirectory::iconName(pid_t pid, const ClientInfo& window)

@@ -24,6 +24,8 @@ public:
     QString iconName(pid_t pid, const ClientInfo& window);
     // The name of the first installed desktop file that stands for the bundle identifier.
     std::optional<QString> installedName(const QString& bundleID) const;
+    // The desktop file of the process, found through one of its windows.
+    std::optional<DesktopEntry> entry(pid_t pid, const ClientInfo& window) const;
 
 private:
     struct Identity {

@@ -6,7 +6,8 @@ namespace platform::x11::ApplicationIdentity {
 
 namespace {
 
-// Linux ids (distribution packages and Flatpak) of the browsers and chat applications.
+// Linux ids (distribution packages and Flatpak) of the browsers and of the applications
+// whose sidebars hold places.
 const QHash<QString, QString>& knownIds()
 {
     static const QHash<QString, QString> table{
@@ -36,6 +37,15 @@ const QHash<QString, QString>& knownIds()
         {QStringLiteral("com.opera.opera"), QStringLiteral("com.operasoftware.Opera")},
         {QStringLiteral("slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
         {QStringLiteral("com.slack.slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
+        // Claude's Linux builds repackage its Windows application: "claude-desktop" with
+        // the window class "Claude".
+        {QStringLiteral("claude-desktop"), QStringLiteral("com.anthropic.claudefordesktop")},
+        {QStringLiteral("claude"), QStringLiteral("com.anthropic.claudefordesktop")},
+        // Figma for Linux: its package and snap "figma-linux", its Flatpak, and the
+        // repackaged Windows client "figma-desktop".
+        {QStringLiteral("figma-linux"), QStringLiteral("com.figma.Desktop")},
+        {QStringLiteral("io.github.figma_linux.figma_linux"), QStringLiteral("com.figma.Desktop")},
+        {QStringLiteral("figma-desktop"), QStringLiteral("com.figma.Desktop")},
     };
     return table;
 }

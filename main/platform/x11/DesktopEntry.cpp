@@ -64,6 +64,10 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& path, const QByte
             entry.icon = value;
         } else if (key == "StartupWMClass") {
             entry.startupWmClass = value;
+        } else if (key == "Exec") {
+            entry.exec = value;
+        } else if (key == "MimeType") {
+            entry.mimeTypes = value.split(u';', Qt::SkipEmptyParts);
         }
     }
     if (!sawGroup)

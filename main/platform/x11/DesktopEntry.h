@@ -14,6 +14,8 @@ struct DesktopEntry {
     QString name; // in the first of the preferred languages that has one, else the plain Name
     QString icon;
     QString startupWmClass;
+    QString exec;          // the command line, as the file writes it
+    QStringList mimeTypes; // what the application opens, "x-scheme-handler/https" among them
 
     // Absent when the file cannot be read or has no [Desktop Entry] group. Names are taken in
     // the system's language.

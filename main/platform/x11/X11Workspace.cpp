@@ -1,18 +1,21 @@
 #include "platform/x11/X11Workspace.h"
 
 #include "platform/dispatch/Dispatcher.h"
+#include "platform/keytaps/KeyEvent.h"
 #include "platform/x11/ClientReader.h"
+#include "platform/x11/DesktopExec.h"
+#include "platform/x11/KeyCodes.h"
 #include "platform/x11/ThemeIcon.h"
 #include "platform/x11/ThreadConnection.h"
 #include "platform/x11/WindowRequests.h"
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
 #include <unistd.h>
+#include <xcb/xtest.h>
 
 namespace platform::x11 {
 
@@ -20,6 +23,12 @@ namespace {
 
 // Icons are asked for at the size the switcher renders them, in pixels.
 constexpr int kIconSide = 256;
+// A desktop file claims the addresses of a scheme with this MIME type and the scheme.
+const QString kSchemeHandlerPrefix = QStringLiteral("x-scheme-handler/");
+// The keys held for each modifier flag (mac virtual key codes of the left-hand keys).
+constexpr std::pair<uint64_t, int64_t> kModifierKeys[] = {
+    {ModifierFlag::control, 59}, {ModifierFlag::option, 58},
+    {ModifierFlag::shift, 56},   {ModifierFlag::command, 55}};
 
 // Applications in the order their windows were first managed, as the client list keeps them.
 QList<ClientInfo> clientsInMapOrder(Connection& c)
@@ -189,14 +198,52 @@ bool X11Workspace::terminate(pid_t pid)
 
 bool X11Workspace::open(const QUrl& url, pid_t application)
 {
-    // The application's own program, given the address as its one argument, passes it to
-    // the running instance. Only an absolute address is handed on, so it cannot read as an option.
+    // Only an absolute address is handed on, so it cannot read as an option.
     if (!url.isValid() || url.scheme().isEmpty() || url.toString().startsWith(u'-'))
         return false;
-    const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(application)).symLinkTarget();
-    if (program.isEmpty())
+    Connection* c = ThreadConnection::get();
+    if (!c)
         return false;
-    return QProcess::startDetached(program, {url.toString(QUrl::FullyEncoded)});
+    const QList<ClientInfo> windows = ClientReader(*c).windowsOf(application, ClientReader::Order::frontToBack);
+    if (windows.isEmpty())
+        return false;
+    const std::optional<DesktopEntry> entry = directory_.entry(application, windows.first());
+    if (!entry || !entry->mimeTypes.contains(kSchemeHandlerPrefix + url.scheme()))
+        return false;
+    const std::optional<QStringList> command = DesktopExec::withAddress(entry->exec, url.toString(QUrl::FullyEncoded));
+    if (!command)
+        return false;
+    return QProcess::startDetached(command->first(), command->mid(1));
+}
+
+bool X11Workspace::postKey(pid_t pid, int64_t key, uint64_t flags)
+{
+    Connection* c = ThreadConnection::get();
+    const std::optional<uint8_t> keycode = KeyCodes::xKeycode(key);
+    if (!c || !keycode)
+        return false;
+    QList<uint8_t> modifiers;
+    for (const auto& [flag, modifierKey] : kModifierKeys) {
+        if (!(flags & flag))
+            continue;
+        const std::optional<uint8_t> modifier = KeyCodes::xKeycode(modifierKey);
+        if (!modifier)
+            return false;
+        modifiers.append(*modifier);
+    }
+    // Checked last, right before the keys go: they go to whatever window is active.
+    ClientReader reader(*c);
+    const std::optional<xcb_window_t> active = reader.activeWindow().value;
+    if (!active || *active == XCB_WINDOW_NONE || reader.pid(*active).value != pid)
+        return false;
+    for (uint8_t modifier : modifiers)
+        xcb_test_fake_input(c->xcb(), XCB_KEY_PRESS, modifier, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c->xcb(), XCB_KEY_PRESS, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c->xcb(), XCB_KEY_RELEASE, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
+        xcb_test_fake_input(c->xcb(), XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    c->flush();
+    return true;
 }
 
 std::optional<QImage> X11Workspace::icon(pid_t pid)

@@ -27,7 +27,11 @@ public:
     bool hide(pid_t pid) override;
     bool unhide(pid_t pid) override;
     bool terminate(pid_t pid) override;
+    // Only an application whose desktop file claims the address's scheme is given it, by
+    // its desktop file's command line.
     bool open(const QUrl& url, pid_t application) override;
+    // Through the XTest extension, the modifiers held around the key.
+    bool postKey(pid_t pid, int64_t key, uint64_t flags) override;
     // The largest-fitting image a window of the process publishes, else its desktop file's,
     // else the icon pixmap a window of it hints at.
     std::optional<QImage> icon(pid_t pid) override;

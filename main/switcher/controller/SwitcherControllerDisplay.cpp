@@ -347,7 +347,7 @@ DisplayItem SwitcherController::listTile(const WindowItem& row, DisplayItem tile
         tile.listTrailing = rowContext(row);
     if (row.bundleID && SlackSidebar::bundles().contains(*row.bundleID)) {
         if (kind == RowKind::tab) {
-            tile.listSymbol = SlackSidebar::symbol(row.browserTarget->title);
+            tile.listSymbol = SlackSidebar::symbol(SlackSidebar::routingTitle(*row.browserTarget));
             tile.label = SlackSidebar::channelName(tile.label);
         }
         return tile;

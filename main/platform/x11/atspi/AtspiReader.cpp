@@ -22,7 +22,7 @@ const QString kExpanded = QStringLiteral("AXExpanded");
 const QString kDisclosing = QStringLiteral("AXDisclosing");
 const QString kUrl = QStringLiteral("AXURL");
 const QString kWindow = QStringLiteral("AXWindow");
-const QString kHeadingLevel = QStringLiteral("AXHeadingLevel");
+const QString kDisclosureLevel = QStringLiteral("AXDisclosureLevel");
 // A role read together with the children stands for a read of it for this long: a walk
 // that reads the roles of the children it was just given asks the application once.
 constexpr double kFreshRole = 1.0;
@@ -135,14 +135,15 @@ AXRead copySubrole(const AtspiElement& element, int role, int timeoutMs)
     return subrole.isEmpty() ? failed(AXError::noValue) : value(subrole);
 }
 
-AXRead copyHeadingLevel(const AtspiElement& element, int timeoutMs)
+// The "level" object attribute (a heading's level, a tree item's depth from 1), less `base`.
+AXRead copyLevel(const AtspiElement& element, double base, int timeoutMs)
 {
     AXRead level = copyXmlAttribute(element, QStringLiteral("level"), timeoutMs);
     if (level.error != AXError::success)
         return level;
     bool ok = false;
     const double number = std::get<QString>(*level.value).toDouble(&ok);
-    return ok ? value(number) : failed(AXError::noValue);
+    return ok ? value(number - base) : failed(AXError::noValue);
 }
 
 bool isToggle(int role)
@@ -263,8 +264,11 @@ AXRead copy(const AtspiElement& element, const QString& attribute, int timeoutMs
         return copyExtents(element, attribute == AXNames::position, timeoutMs);
     if (attribute == kUrl && *r == AtspiRole::documentWeb)
         return copyUrl(element, timeoutMs);
-    if (attribute == kHeadingLevel && *r == AtspiRole::heading)
-        return copyHeadingLevel(element, timeoutMs);
+    // A heading's value is its level; a row's disclosure level counts from 0.
+    if (attribute == kValue && *r == AtspiRole::heading)
+        return copyLevel(element, 0, timeoutMs);
+    if (attribute == kDisclosureLevel && *r == AtspiRole::treeItem)
+        return copyLevel(element, 1, timeoutMs);
     return failed(AXError::attributeUnsupported);
 }
 
