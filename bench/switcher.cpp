@@ -1,7 +1,7 @@
 // The switcher controller with 200 applications, 1,000 windows and 5,000 browser
 // tabs known: a session start (also right after a new window list), a panel refresh,
 // one search keystroke (also the session's first), a browser scan answering during a
-// session and one selection step.
+// session (with what it found before, and with a change) and one selection step.
 
 #include "platform/folders/Folders.h"
 #include "platform/settings/SettingsStore.h"
@@ -103,10 +103,14 @@ public:
         settle();
     }
     void settle() { dispatcher_.runUntilIdle(); }
-    // The scan of the first browser window answers again with what it found before.
-    void deliverFirstSnapshot()
+    // The scan of the first browser window answers again with what it found before, or with
+    // the title of its last tab changed.
+    void deliverFirstSnapshot(bool changed = false)
     {
-        environment_->provider->deliverNavigation(snapshots_.front().first.id, snapshots_.front().second);
+        BrowserNavigationSnapshot snapshot = snapshots_.front().second;
+        if (changed)
+            snapshot.targets.last().title += QStringLiteral(" (updated)");
+        environment_->provider->deliverNavigation(snapshots_.front().first.id, snapshot);
         settle();
     }
 
@@ -198,6 +202,18 @@ void snapshotDuringSession(benchmark::State& state)
         switcher.deliverFirstSnapshot();
 }
 BENCHMARK(snapshotDuringSession)->Unit(benchmark::kMicrosecond);
+
+// The same window's scan answering with a tab's title changed, then changed back.
+void changedSnapshotDuringSession(benchmark::State& state)
+{
+    Switcher switcher;
+    switcher.controller().tab(false, true, false, 1);
+    switcher.settle();
+    bool changed = false;
+    for (auto _ : state)
+        switcher.deliverFirstSnapshot(changed = !changed);
+}
+BENCHMARK(changedSnapshotDuringSession)->Unit(benchmark::kMicrosecond);
 
 void selectionStep(benchmark::State& state)
 {

@@ -250,3 +250,27 @@ TEST_F(SwitcherControllerSearch, aFieldThatCannotTakeTheKeyboardLeavesSearchMode
     EXPECT_FALSE(controller().searchQuery());
     EXPECT_TRUE(controller().isActive());
 }
+
+TEST_F(SwitcherControllerSearch, aRowNamedTwiceIsSearchedOnceWhereItComesFirst)
+{
+    const BrowserNavigationTarget weather = tab("t2", "Weather");
+    deliverSnapshot(browser, {tab("t1", "Docs", true), weather, tab("t2", "Weather again")});
+    WindowItem weatherRow = browser;
+    weatherRow.browserTarget = weather;
+    const auto searched = [&](const SwitcherController::Rows& session) {
+        QStringList ids;
+        for (const WindowItem& row : controller().searchableCandidates(session))
+            ids.append(row.switchID());
+        return ids;
+    };
+    const QStringList windowsAndTabs{"11:101:window", "12:201:window", "40:400:window", "40:400:t1", "40:400:t2"};
+    const QStringList applications{"app:11", "app:12", "app:40"};
+    EXPECT_EQ(searched({}), applications + windowsAndTabs);
+    // A session tile that is one of the window's tabs, and the window itself.
+    EXPECT_EQ(searched({weatherRow, browser}),
+              QStringList({"40:400:t2", "40:400:window"}) + applications +
+                  QStringList({"11:101:window", "12:201:window", "40:400:t1"}));
+    // The same window listed twice.
+    publish({alpha, notes, browser, browser});
+    EXPECT_EQ(searched({}), applications + windowsAndTabs);
+}

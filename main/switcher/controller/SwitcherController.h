@@ -278,6 +278,13 @@ private:
         SearchEntry window;
         std::vector<SearchEntry> groups;
         std::vector<SearchEntry> tabs;
+        // The rows a search takes from the window, for the window pass, the group pass and
+        // the tab pass: each identity once, no placeholder, History or member row. Another
+        // row can share an identity only when it names the same process and window.
+        std::array<std::vector<const SearchEntry*>, 3> distinct;
+        QSet<QString> distinctIDs;
+        // Whether every row names the window's own process and number.
+        bool ownRowsOnly = true;
     };
     // The searchable rows in search order: the windows' kept rows and the rows made for
     // this index alone (the session's, the applications', history pages, Slack places).

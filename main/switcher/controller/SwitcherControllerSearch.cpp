@@ -12,7 +12,9 @@
 #include <QSet>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -183,7 +185,31 @@ SwitcherController::SearchIndex SwitcherController::searchRows(const Rows& sessi
             index.windows.push_back(windowSearchRows(window));
     }
 
-    // In search order; a row is taken once, at its first occurrence.
+    // In search order; a row is taken once, at its first occurrence. A window whose process
+    // and number no other row names gives its distinct rows as they are; the others are
+    // looked up one by one.
+    using WindowKey = QPair<pid_t, uint32_t>;
+    QSet<WindowKey> shared;
+    for (size_t position = 0; position < leading; ++position) {
+        const WindowItem& row = made[position].row;
+        if (!row.representsApp && !row.isHistory)
+            shared.insert({row.pid, row.id});
+    }
+    QSet<WindowKey> listed;
+    for (const auto& window : index.windows) {
+        const WindowKey key{window->listing.pid, window->listing.id};
+        if (listed.contains(key))
+            shared.insert(key);
+        listed.insert(key);
+    }
+    std::vector<bool> whole;
+    whole.reserve(index.windows.size());
+    for (const auto& window : index.windows) {
+        const WindowItem& listing = window->listing;
+        whole.push_back(window->ownRowsOnly && dropped_.isEmpty() && !suppressedWindows_.contains(listing.id) &&
+                        !suppressedPIDs_.contains(listing.pid) && !shared.contains({listing.pid, listing.id}));
+    }
+
     QSet<QString> seen;
     const auto take = [&](const SearchEntry& entry) {
         const WindowItem& row = entry.row;
@@ -193,24 +219,40 @@ SwitcherController::SearchIndex SwitcherController::searchRows(const Rows& sessi
         index.entries.push_back(&entry);
         return true;
     };
-    const auto takeMade = [&](size_t begin, size_t end) {
+    const auto takeMade = [&](size_t begin, size_t end, const std::function<bool(const SearchEntry&)>& taken) {
         for (size_t position = begin; position < end; ++position) {
-            if (take(made[position]))
+            if (!taken(made[position]) && take(made[position]))
                 made[position].folded = foldedFields(made[position].row);
         }
     };
-    takeMade(0, leading);
-    for (const auto& window : index.windows)
-        take(window->window);
-    for (const auto& window : index.windows) {
-        for (const SearchEntry& group : window->groups)
-            take(group);
+    takeMade(0, leading, [](const SearchEntry&) { return false; });
+    const auto pass = [&](size_t kind, const auto& rowsOf) {
+        for (size_t position = 0; position < index.windows.size(); ++position) {
+            const WindowSearchRows& window = *index.windows[position];
+            if (whole[position]) {
+                index.entries.insert(index.entries.end(), window.distinct[kind].begin(), window.distinct[kind].end());
+                continue;
+            }
+            for (const SearchEntry& entry : rowsOf(window))
+                take(entry);
+        }
+    };
+    pass(0, [](const WindowSearchRows& window) { return std::span(&window.window, 1); });
+    pass(1, [](const WindowSearchRows& window) { return std::span(window.groups); });
+    pass(2, [](const WindowSearchRows& window) { return std::span(window.tabs); });
+    // Rows after the windows' rows may repeat one that a window gave whole.
+    QHash<WindowKey, const WindowSearchRows*> wholeWindows;
+    if (leading < made.size()) {
+        for (size_t position = 0; position < index.windows.size(); ++position) {
+            if (whole[position])
+                wholeWindows.insert({index.windows[position]->listing.pid, index.windows[position]->listing.id},
+                                    index.windows[position].get());
+        }
     }
-    for (const auto& window : index.windows) {
-        for (const SearchEntry& tab : window->tabs)
-            take(tab);
-    }
-    takeMade(leading, made.size());
+    takeMade(leading, made.size(), [&](const SearchEntry& entry) {
+        const WindowSearchRows* window = wholeWindows.value({entry.row.pid, entry.row.id});
+        return window && window->distinctIDs.contains(entry.id);
+    });
     return index;
 }
 
@@ -230,6 +272,19 @@ std::shared_ptr<const SwitcherController::WindowSearchRows> SwitcherController::
         if (tab.browserTarget)
             rows->tabs.push_back(entry(tab));
     }
+    const auto distinct = [&](size_t kind, const SearchEntry& entry) {
+        const WindowItem& row = entry.row;
+        rows->ownRowsOnly = rows->ownRowsOnly && row.pid == window.pid && row.id == window.id;
+        if (row.isFake || row.isHistory || !row.peekMembers.empty() || rows->distinctIDs.contains(entry.id))
+            return;
+        rows->distinctIDs.insert(entry.id);
+        rows->distinct[kind].push_back(&entry);
+    };
+    distinct(0, rows->window);
+    for (const SearchEntry& group : rows->groups)
+        distinct(1, group);
+    for (const SearchEntry& tab : rows->tabs)
+        distinct(2, tab);
     windowSearchRows_.insert(window.id, rows);
     return rows;
 }
