@@ -2,7 +2,9 @@
 
 #include "platform/x11/ClientReader.h"
 #include "platform/x11/WindowRequests.h"
+#include "platform/x11/ThreadConnection.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11ObserverHub.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,6 +147,50 @@ TEST_F(AccessibilityTest, ATransientDialogInFrontStandsForTheWindowItBelongsTo)
     }
     // The dialog itself is still a window of its own.
     EXPECT_EQ(string(ax.remoteTokenConstructor()(token(int32_t(self), 3)).value(), "AXSubrole"), QStringLiteral("AXDialog"));
+}
+
+// The window store reads every observed application's windows, and whether each window is
+// there and minimized, at each session start. With many applications, asking every window's
+// process for each of them kept the server busy: the observers' hub knows the processes, and
+// a window's presence and state take one request each.
+TEST_F(AccessibilityTest, AnObservedApplicationsWindowsAreReadWithoutAskingAboutEveryOtherWindow)
+{
+    constexpr int otherWindows = 20;
+    std::vector<std::unique_ptr<TestWindow>> others;
+    for (int i = 0; i < otherWindows; ++i) {
+        others.push_back(managedWindow({.title = QStringLiteral("other %1").arg(i), .pid = self + 1 + uint32_t(i)}));
+        ASSERT_TRUE(others.back());
+    }
+    auto own = managedWindow({.title = "own", .pid = self});
+    ASSERT_TRUE(own);
+    Heard heard;
+    auto observer = creationObserver(getpid(), heard);
+    ASSERT_TRUE(observer);
+    ASSERT_TRUE(desktop().waitUntil([&] {
+        return platform::x11::X11ObserverHub::knownProcesses().size() >= otherWindows + 1;
+    }));
+
+    platform::x11::Connection* c = platform::x11::ThreadConnection::get();
+    ASSERT_TRUE(c);
+    // The requests a read sends, from the sequence numbers of requests made around it.
+    const auto requestsOf = [&](const std::function<void()>& read) {
+        const unsigned before = xcb_get_input_focus(c->xcb()).sequence;
+        read();
+        const unsigned after = xcb_get_input_focus(c->xcb()).sequence;
+        xcb_discard_reply(c->xcb(), before);
+        xcb_discard_reply(c->xcb(), after);
+        return int(after - before) - 1;
+    };
+    QList<uint32_t> windows;
+    EXPECT_LT(requestsOf([&] { windows = windowNumbers(ax.application(getpid())); }), otherWindows);
+    EXPECT_EQ(windows, QList<uint32_t>{own->id()});
+    const Element window = ax.remoteTokenConstructor()(token(int32_t(self), 0)).value();
+    std::optional<bool> minimized;
+    EXPECT_EQ(requestsOf([&] { minimized = flag(window, "AXMinimized"); }), 1);
+    EXPECT_EQ(minimized, false);
+    QString role;
+    EXPECT_EQ(requestsOf([&] { role = string(window, "AXRole"); }), 1);
+    EXPECT_EQ(role, QStringLiteral("AXWindow"));
 }
 
 TEST_F(AccessibilityTest, RaiseMinimizeAndAGoneWindow)

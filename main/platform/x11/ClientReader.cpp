@@ -4,6 +4,7 @@
 #include "platform/x11/PropertyValues.h"
 #include "platform/x11/ScreenCoordinates.h"
 #include "platform/x11/ServerPixmap.h"
+#include "platform/x11/X11ObserverHub.h"
 
 
 #include <xcb/res.h>
@@ -419,15 +420,21 @@ QList<ClientInfo> ClientReader::describe(const QList<xcb_window_t>& windows)
 
 QList<xcb_window_t> ClientReader::madeBy(const QList<xcb_window_t>& windows, pid_t pid)
 {
+    // A window's process never changes: the observers' hub answers for the windows it has seen,
+    // and only the others are asked about.
+    const QHash<xcb_window_t, pid_t> known = X11ObserverHub::knownProcesses();
     Requests r{c_};
-    QList<xcb_get_property_cookie_t> cookies;
-    cookies.reserve(windows.size());
-    for (xcb_window_t window : windows)
-        cookies.append(r.ask(window, c_.ewmh()->_NET_WM_PID));
     QList<std::optional<pid_t>> owners(windows.size());
-    QList<std::pair<qsizetype, xcb_res_query_client_ids_cookie_t>> unnamed;
+    QList<std::pair<qsizetype, xcb_get_property_cookie_t>> asked;
     for (qsizetype i = 0; i < windows.size(); ++i) {
-        const XRead<uint32_t> raw = r.cardinal(cookies[i]);
+        if (const auto owner = known.constFind(windows[i]); owner != known.constEnd())
+            owners[i] = *owner;
+        else
+            asked.append({i, r.ask(windows[i], c_.ewmh()->_NET_WM_PID)});
+    }
+    QList<std::pair<qsizetype, xcb_res_query_client_ids_cookie_t>> unnamed;
+    for (const auto& [i, cookie] : asked) {
+        const XRead<uint32_t> raw = r.cardinal(cookie);
         if (raw.ok())
             owners[i] = pid_t(*raw.value);
         else if (raw.status == XStatus::noValue)

@@ -146,17 +146,26 @@ AXRead copyApplication(Connection& c, pid_t pid, const QString& attribute, int t
 AXRead copyWindow(Connection& c, const WindowElement& e, const QString& attribute, int timeoutMs)
 {
     ClientReader reader(c);
+    // The window store reads these two of every window at each session start: one request
+    // each, not the fourteen of a whole description.
+    if (attribute == AXNames::role) {
+        if (reader.viewable(e.window()).status == XStatus::badWindow)
+            return failed(AXError::invalidUIElement);
+        return value(AXNames::windowRole);
+    }
+    if (attribute == AXNames::minimized) {
+        const XRead<ClientState> state = reader.state(e.window());
+        if (state.status == XStatus::badWindow)
+            return failed(AXError::invalidUIElement);
+        return value(state.value.value_or(ClientState{}).hidden);
+    }
     const ClientInfo w = reader.describe({e.window()}).value(0);
     if (!w.exists)
         return failed(AXError::invalidUIElement);
-    if (attribute == AXNames::role)
-        return value(AXNames::windowRole);
     if (attribute == AXNames::subrole)
         return value(subroleOf(w));
     if (attribute == AXNames::title)
         return value(w.title.value_or(QString()));
-    if (attribute == AXNames::minimized)
-        return value(w.state.hidden);
     if (attribute == AXNames::main || attribute == AXNames::focused)
         return value(reader.activeWindow().value == e.window());
     if (attribute == AXNames::closeButton)

@@ -8,11 +8,30 @@
 
 namespace platform::x11 {
 
+namespace {
+
+// The hub of the display last followed.
+std::mutex currentLock;
+std::weak_ptr<X11ObserverHub> current;
+
+} // namespace
+
+QHash<xcb_window_t, pid_t> X11ObserverHub::knownProcesses()
+{
+    std::shared_ptr<X11ObserverHub> hub;
+    {
+        std::lock_guard guard(currentLock);
+        hub = current.lock();
+    }
+    if (!hub || hub->display_ != qgetenv("DISPLAY"))
+        return {};
+    std::lock_guard guard(hub->knownLock_);
+    return hub->known_;
+}
+
 std::shared_ptr<X11ObserverHub> X11ObserverHub::follow(const std::shared_ptr<Follower>& follower)
 {
-    static std::mutex mutex;
-    static std::weak_ptr<X11ObserverHub> current;
-    std::lock_guard guard(mutex);
+    std::lock_guard guard(currentLock);
     const QByteArray display = qgetenv("DISPLAY");
     // A display's name may be taken by a new server after the last one went away: the hub
     // still connected to the old one cannot take anyone on, and is replaced.
@@ -106,8 +125,15 @@ bool X11ObserverHub::look(Connection& c)
     // Changes made by others after this point must reach us: let the server take the new watches first.
     c.sync();
     // What a gone server answered is no picture of the desktop: every window would seem gone.
-    if (c.hasFailed())
+    if (c.hasFailed()) {
+        std::lock_guard guard(knownLock_);
+        known_.clear();
         return false;
+    }
+    {
+        std::lock_guard guard(knownLock_);
+        known_ = now.pids;
+    }
     now.active = active;
     desktop_ = std::move(now);
     watched_ = std::move(watched);

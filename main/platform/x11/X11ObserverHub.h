@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <memory>
+#include <mutex>
 
 namespace platform::x11 {
 
@@ -42,6 +43,9 @@ public:
     static std::shared_ptr<X11ObserverHub> follow(const std::shared_ptr<Follower>& follower);
     // Returns once the follower will hear nothing more.
     void remove(const std::shared_ptr<Follower>& follower);
+    // The process of every listed window whose process the hub of $DISPLAY knows, as of its
+    // last look; empty when no hub runs or its server went away. Any thread.
+    static QHash<xcb_window_t, pid_t> knownProcesses();
 
 private:
     explicit X11ObserverHub(const QByteArray& display) : display_(display) {}
@@ -54,6 +58,9 @@ private:
     void tell(const Follower* fresh = nullptr) const;
 
     const QByteArray display_;
+    // The processes of the last look, for other threads.
+    mutable std::mutex knownLock_;
+    QHash<xcb_window_t, pid_t> known_;
     // The hub's thread only.
     QList<std::shared_ptr<Follower>> followers_;
     Desktop desktop_;
