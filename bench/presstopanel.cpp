@@ -1,20 +1,21 @@
 // The time from a Super+Tab press, typed through XTest, to the switcher panel being mapped
-// on a private X server (Xvfb + openbox), with 10 and with 100 windows open, each of its
-// own application (a window carrying the process id of an idle process, as applications'
-// windows do). Reported as the median and the 90th percentile over the presses, with the
+// on a private X server (Xvfb + openbox), and to its first pixels drawn (the first damage
+// in its area, through the DAMAGE extension), with 10 and with 100 windows open, each of its
+// own application. Reported as the median and the 90th percentile over the presses, with the
 // presses at a person's pace and right after one another, next to the time the server
 // alone takes to map a window of the panel's size there.
 
 #include "desktop/support/KeyReceiver.h"
 #include "desktopdriver/VirtualKeys.h"
 #include "desktop/support/RunningProgram.h"
-#include "desktop/support/TestWindow.h"
-#include "desktop/support/VirtualDesktop.h"
 
 #include "desktopdriver/FloatingWindows.h"
+#include "desktopdriver/ScreenChanges.h"
 #include "desktopdriver/XEvents.h"
 #include "desktopdriver/XTestKeys.h"
 #include "BenchmarkRun.h"
+#include "Percentile.h"
+#include "WindowedDesktop.h"
 
 #include <QCoreApplication>
 
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -38,47 +38,38 @@ constexpr int kPresses = 40;
 // quickest. Presses right after the last session also meet what is still done for it.
 constexpr auto kPersonsPace = std::chrono::milliseconds(300);
 constexpr auto kPanelWait = std::chrono::seconds(5);
-// An idle process standing for an application; its window names it through _NET_WM_PID.
-const QStringList kApplicationProcess{QStringLiteral("sleep"), QStringLiteral("infinity")};
 
 // The desktop, its windows and the program, set up once per window count.
 struct Scene {
-    std::unique_ptr<VirtualDesktop> desktop;
-    std::vector<std::unique_ptr<ChildProcess>> applications;
-    std::vector<std::unique_ptr<TestWindow>> windows;
+    std::unique_ptr<WindowedDesktop> windowed;
+    VirtualDesktop* desktop = nullptr;
     std::unique_ptr<KeyReceiver> front;
     std::unique_ptr<RunningProgram> program;
     std::unique_ptr<Connection> x; // the measuring connection
+    std::unique_ptr<ScreenChanges> drawing;
+    QRect panelArea; // where the panels showed last
 
     static std::unique_ptr<Scene> make(int windows)
     {
         auto scene = std::make_unique<Scene>();
-        scene->desktop = VirtualDesktop::start();
-        if (!scene->desktop)
+        scene->windowed = WindowedDesktop::start(windows);
+        if (!scene->windowed)
             return nullptr;
-        for (int i = 0; i < windows; ++i) {
-            auto application = ChildProcess::start(kApplicationProcess);
-            if (!application)
-                return nullptr;
-            TestWindow::Spec spec;
-            spec.title = QStringLiteral("Window %1").arg(i);
-            spec.pid = uint32_t(application->pid());
-            auto window = TestWindow::create(*scene->desktop, spec);
-            if (!window)
-                return nullptr;
-            scene->applications.push_back(std::move(application));
-            scene->windows.push_back(std::move(window));
-        }
-        const bool managed = scene->desktop->waitUntil([&] { return scene->desktop->clients().size() >= windows; });
+        scene->desktop = scene->windowed->desktop.get();
         scene->front = KeyReceiver::create(*scene->desktop);
         scene->program = RunningProgram::start(*scene->desktop);
-        if (!managed || !scene->front || !scene->program || !scene->program->openSwitcher(*scene->desktop, *scene->front))
+        if (!scene->front || !scene->program || !scene->program->openSwitcher(*scene->desktop, *scene->front))
             return nullptr;
         scene->x = Connection::open(scene->desktop->display());
         if (!scene->x)
             return nullptr;
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(scene->x->xcb(), scene->x->root(), XCB_CW_EVENT_MASK, &mask);
+        scene->drawing = ScreenChanges::watch(*scene->x);
+        if (!scene->drawing)
+            return nullptr;
+        for (const FloatingWindows::Shown& panel : FloatingWindows(*scene->x, scene->program->pid()).shown())
+            scene->panelArea |= panel.frame;
         scene->x->sync();
         scene->closeSession();
         return scene;
@@ -96,27 +87,42 @@ struct Scene {
         return arrived;
     }
 
-    // One press of Tab with Super held: the seconds until the panel was mapped, and where it is.
-    std::optional<std::pair<double, QRect>> pressToPanel()
+    struct Press {
+        double mapped = 0; // seconds from the press
+        double drawn = 0;  // seconds from the press to the first drawing in the panels' area after the map
+        QRect frame;
+    };
+    // One press of Tab with Super held: when the panel was mapped and drawn, and where it is.
+    std::optional<Press> pressToPanel()
     {
         FloatingWindows panels(*x, program->pid());
         XTestKeys::press(*x, VirtualKeys::x(kCommand));
         const auto pressed = Clock::now();
         XTestKeys::press(*x, VirtualKeys::x(kTab));
         xcb_window_t panel = XCB_WINDOW_NONE;
-        const auto mapped = waitFor([&](const xcb_generic_event_t& e) {
-            if (!panels.isShownBy(e))
+        std::optional<Clock::time_point> mapped;
+        const auto drawn = waitFor([&](const xcb_generic_event_t& e) {
+            if (!mapped) {
+                if (!panels.isShownBy(e))
+                    return false;
+                mapped = Clock::now();
+                panel = reinterpret_cast<const xcb_map_notify_event_t&>(e).window;
                 return false;
-            panel = reinterpret_cast<const xcb_map_notify_event_t&>(e).window;
-            return true;
+            }
+            const std::optional<QRect> change = drawing->changeIn(e);
+            return change && change->intersects(panelArea);
         });
         const QList<FloatingWindows::Shown> shown = panels.shown();
         XTestKeys::release(*x, VirtualKeys::x(kTab));
         closeSession();
         const auto frame = std::find_if(shown.begin(), shown.end(), [&](const auto& w) { return w.id == panel; });
-        if (!mapped || frame == shown.end())
+        if (!mapped || !drawn || frame == shown.end())
             return std::nullopt;
-        return std::pair{std::chrono::duration<double>(*mapped - pressed).count(), frame->frame};
+        panelArea = QRect();
+        for (const FloatingWindows::Shown& window : shown)
+            panelArea |= window.frame;
+        const auto since = [&](Clock::time_point t) { return std::chrono::duration<double>(t - pressed).count(); };
+        return Press{since(*mapped), since(*drawn), frame->frame};
     }
 
     // The seconds the server takes to map a plain window bypassing the window manager at `frame`.
@@ -158,13 +164,6 @@ struct Scene {
     }
 };
 
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const size_t rank = size_t(std::ceil(fraction * double(values.size())));
-    return values[std::max<size_t>(rank, 1) - 1];
-}
-
 void pressToPanel(benchmark::State& state)
 {
     const int windows = int(state.range(0));
@@ -175,31 +174,37 @@ void pressToPanel(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        std::vector<double> times, serverTimes;
+        std::vector<double> times, drawnTimes, serverTimes;
         for (int i = 0; i < kPresses; ++i) {
             scene->wait(pause);
             const auto press = scene->pressToPanel();
             if (!press)
                 break;
-            times.push_back(press->first);
+            times.push_back(press->mapped);
+            drawnTimes.push_back(press->drawn);
             scene->wait(pause);
-            serverTimes.push_back(scene->serverMapTime(press->second));
+            serverTimes.push_back(scene->serverMapTime(press->frame));
         }
         if (times.size() != size_t(kPresses)) {
             state.SkipWithError("a press did not show the panel");
             return;
         }
-        const double median = percentile(times, 0.5), p90 = percentile(times, 0.9);
-        const double serverMedian = percentile(serverTimes, 0.5);
+        const double median = Percentile::of(times, 0.5), p90 = Percentile::of(times, 0.9);
+        const double drawnMedian = Percentile::of(drawnTimes, 0.5), drawnP90 = Percentile::of(drawnTimes, 0.9);
+        const double serverMedian = Percentile::of(serverTimes, 0.5);
         state.SetIterationTime(median);
         state.counters["median_ms"] = median * 1000;
         state.counters["p90_ms"] = p90 * 1000;
+        state.counters["drawn_median_ms"] = drawnMedian * 1000;
+        state.counters["drawn_p90_ms"] = drawnP90 * 1000;
         state.counters["server_map_ms"] = serverMedian * 1000;
         const QByteArray pace = pause.count() ? QByteArray::number(qint64(pause.count())) + " ms after the last session"
                                               : QByteArray("right after the last session");
-        std::printf("press to panel, %d windows, presses %s: median %.2f ms, 90th percentile %.2f ms over %d presses; "
+        std::printf("press to panel, %d windows, presses %s: mapped median %.2f ms, 90th percentile %.2f ms; "
+                    "first drawn median %.2f ms, 90th percentile %.2f ms; over %d presses; "
                     "the server alone maps a window of the panel's size in %.2f ms (median)\n",
-                    windows, pace.constData(), median * 1000, p90 * 1000, kPresses, serverMedian * 1000);
+                    windows, pace.constData(), median * 1000, p90 * 1000, drawnMedian * 1000, drawnP90 * 1000,
+                    kPresses, serverMedian * 1000);
     }
 }
 BENCHMARK(pressToPanel)
