@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,7 @@ constexpr double kSecondsPerMinute = 60;
 
 struct Usage {
     double cpuSeconds = 0;
-    qint64 contextSwitches = 0;
+    QHash<QString, qint64> contextSwitches; // by thread
     double residentMB = 0;
 };
 
@@ -64,8 +65,8 @@ Usage usageOf(pid_t pid)
     }
     for (const QString& task : QDir(process + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString status = process + QStringLiteral("/task/") + task + QStringLiteral("/status");
-        usage.contextSwitches +=
-            statusNumber(status, "voluntary_ctxt_switches") + statusNumber(status, "nonvoluntary_ctxt_switches");
+        usage.contextSwitches.insert(task, statusNumber(status, "voluntary_ctxt_switches") +
+                                               statusNumber(status, "nonvoluntary_ctxt_switches"));
     }
     usage.residentMB = double(statusNumber(process + QStringLiteral("/status"), "VmRSS")) / 1024;
     return usage;
@@ -91,7 +92,11 @@ void idleCost(benchmark::State& state)
         const Usage after = usageOf(program->pid());
         const double minutes = std::chrono::duration<double>(kQuiet).count() / kSecondsPerMinute;
         const double cpu = (after.cpuSeconds - before.cpuSeconds) / minutes;
-        const double wakeUps = double(after.contextSwitches - before.contextSwitches) / minutes;
+        // A thread that ended or began meanwhile counts what it did while both looks saw it.
+        qint64 switches = 0;
+        for (auto thread = after.contextSwitches.cbegin(); thread != after.contextSwitches.cend(); ++thread)
+            switches += *thread - before.contextSwitches.value(thread.key(), *thread);
+        const double wakeUps = double(switches) / minutes;
         state.counters["cpu_s_per_min"] = cpu;
         state.counters["wakeups_per_min"] = wakeUps;
         state.counters["rss_mb"] = after.residentMB;
