@@ -79,6 +79,29 @@ void lookForDrafts(const platform::Element& window, pid_t pid, const IsCurrent& 
                        [window, pid, isCurrent, attempt] { lookForDrafts(window, pid, isCurrent, attempt + 1); });
 }
 
+// Types the shortcut once Slack's window is the active one, looking again every interval
+// while the checks last: Slack may be in front before its window takes the keyboard back
+// from the switcher's panel.
+void postViewShortcut(uint16_t keyCode, pid_t pid, const IsCurrent& isCurrent, int check)
+{
+    if (!isCurrent())
+        return;
+    // The window in front is checked right before the keys go, where they are posted.
+    if (isFrontmost(pid) && platform::Workspace::shared().postKey(pid, keyCode, viewShortcutFlags))
+        return;
+    if (check < frontmostChecks) {
+        queue().asyncAfter(frontmostCheckInterval,
+                           [keyCode, pid, isCurrent, check] { postViewShortcut(keyCode, pid, isCurrent, check + 1); });
+        return;
+    }
+    // Slack that never came to the front ends silently; one in front whose window never took
+    // the keys is a failure the person hears about.
+    if (isFrontmost(pid)) {
+        Log::notice(Log::Category::navigation, shortcutNotPosted);
+        beep();
+    }
+}
+
 } // namespace
 
 void openURL(const QString& address, pid_t pid)
@@ -99,19 +122,7 @@ void openURL(const QString& address, pid_t pid)
 
 void openSlackView(uint16_t keyCode, pid_t pid, IsCurrent isCurrent)
 {
-    queue().async([keyCode, pid, isCurrent = std::move(isCurrent)] {
-        if (!isCurrent())
-            return;
-        whenFrontmost(pid, 0, [keyCode, pid, isCurrent](bool front) {
-            if (!front || !isCurrent())
-                return;
-            // The window in front is checked once more right before the keys go.
-            if (!platform::Workspace::shared().postKey(pid, keyCode, viewShortcutFlags)) {
-                Log::notice(Log::Category::navigation, shortcutNotPosted);
-                beep();
-            }
-        });
-    });
+    queue().async([keyCode, pid, isCurrent = std::move(isCurrent)] { postViewShortcut(keyCode, pid, isCurrent, 0); });
 }
 
 void openSlackDrafts(const platform::Element& window, pid_t pid, IsCurrent isCurrent)

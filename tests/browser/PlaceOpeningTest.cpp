@@ -139,18 +139,29 @@ TEST_F(PlaceOpeningTest, ANewerSwitchWhileSlackComesToTheFrontPostsNothing)
     EXPECT_EQ(calls("key"), QStringList{keyCall(17)});
 }
 
-TEST_F(PlaceOpeningTest, KeysAreNotPostedWhenAnotherWindowCameToTheFrontRightBefore)
+TEST_F(PlaceOpeningTest, KeysWaitForSlacksWindowToHoldTheKeyboardAndAreNeverPostedElsewhere)
 {
     desktop().setFrontmost(slackPid, false);
-    int asked = 0;
-    // Asked once before the wait and once after it: the second time, the editor took the front.
-    SyntheticOpener::openSlackView(0, slackPid, [&] {
-        if (++asked == 2)
-            desktop().setFrontmost(editorPid, false);
-        return true;
-    });
+    // Slack is in front, but another window still holds the keyboard: nothing is posted.
+    desktop().refuseKeys(true);
+    SyntheticOpener::openSlackView(0, slackPid, [] { return true; });
     settle();
-    EXPECT_EQ(asked, 2);
+    advance(SyntheticOpener::frontmostCheckInterval * 3);
+    EXPECT_TRUE(calls("key").isEmpty());
+    // Once its window has the keyboard, the shortcut goes, once.
+    desktop().refuseKeys(false);
+    advance(SyntheticOpener::frontmostCheckInterval);
+    EXPECT_EQ(calls("key"), QStringList{keyCall(0)});
+    advance(2);
+    EXPECT_EQ(calls("key").size(), 1);
+    EXPECT_EQ(sound.beeps, 0);
+
+    // Never: one notice and one beep after the wait, and no key.
+    desktop().clearCalls();
+    desktop().refuseKeys(true);
+    SyntheticOpener::openSlackView(0, slackPid, [] { return true; });
+    settle();
+    advance(2);
     EXPECT_TRUE(calls("key").isEmpty());
     EXPECT_EQ(navigationLines(), QStringList{SyntheticOpener::shortcutNotPosted});
     EXPECT_EQ(sound.beeps, 1);

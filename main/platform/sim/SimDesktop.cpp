@@ -770,7 +770,7 @@ bool SimDesktop::open(const QUrl& url, pid_t application)
 
 bool SimDesktop::postKey(pid_t pid, int64_t key, uint64_t flags)
 {
-    if (frontmost_ != pid || pid == 0)
+    if (frontmost_ != pid || pid == 0 || keysRefused_)
         return false;
     record(QStringLiteral("key %1 %2 %3").arg(pid).arg(key).arg(flags));
     return true;

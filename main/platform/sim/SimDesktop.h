@@ -157,8 +157,10 @@ public:
     bool unhide(pid_t pid) override;
     bool terminate(pid_t pid) override;
     bool open(const QUrl& url, pid_t application) override;
-    // Recorded as "key 12 0 393216" while the process is in front.
+    // Recorded as "key 12 0 393216" while the process is in front and keys are not refused.
     bool postKey(pid_t pid, int64_t key, uint64_t flags) override;
+    // As when the application is in front but its window does not hold the keyboard yet.
+    void refuseKeys(bool refused) { keysRefused_ = refused; }
     std::optional<QImage> icon(pid_t pid) override;
     std::optional<QString> installedApplicationName(const QString& bundleID) override
     {
@@ -209,6 +211,7 @@ private:
     QString describe(const Element& element) const;
 
     VirtualDispatcher* clock_;
+    bool keysRefused_ = false;
     QHash<uint64_t, std::shared_ptr<Node>> nodes_;
     uint64_t nextNode_ = 1;
     uint64_t systemWideNode_ = 0;

@@ -197,9 +197,10 @@ bool VirtualDesktop::turnAccessibilityOn()
     return platform::x11::AccessibilityBus::enable(int(kWait * 1000));
 }
 
-std::unique_ptr<ChildProcess> VirtualDesktop::launch(const QStringList& command)
+std::unique_ptr<ChildProcess> VirtualDesktop::launch(const QStringList& command, QHash<QByteArray, QByteArray> environment)
 {
-    return ChildProcess::start(command, {{kDisplayVariable, display_}});
+    environment.insert(kDisplayVariable, display_);
+    return ChildProcess::start(command, environment);
 }
 
 void VirtualDesktop::watchClients()

@@ -46,7 +46,7 @@ public:
     // loses its connection, and the desktop is of no more use.
     void stopServer();
     // Starts an X client on this desktop.
-    std::unique_ptr<ChildProcess> launch(const QStringList& command);
+    std::unique_ptr<ChildProcess> launch(const QStringList& command, QHash<QByteArray, QByteArray> environment = {});
     // Waits for a managed client that `match` accepts.
     std::optional<platform::x11::ClientInfo> waitForClient(const std::function<bool(const platform::x11::ClientInfo&)>& match,
                                                            double seconds = kWait);
