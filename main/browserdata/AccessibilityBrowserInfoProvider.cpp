@@ -295,6 +295,12 @@ void AccessibilityBrowserInfoProvider::fetchRecentHistory(const Context& context
         // Noted before reading, so that a read that fails is not repeated at once.
         state.lastHistoryFetch.insert(request.folder, now());
         entries = recentHistory(request.folder);
+        // Only from what is stored: a page known only from the history is never asked of its site.
+        for (HistoryEntry& entry : entries) {
+            entry.icon = lookup(entry.url, request.folder);
+            if (!entry.icon)
+                entry.icon = state.siteIcons.fetched(entry.url);
+        }
         state.historyByFolder.insert(request.folder, entries);
     }
     post(context.provider, [pid = request.pid, entries](AccessibilityBrowserInfoProvider& self) {

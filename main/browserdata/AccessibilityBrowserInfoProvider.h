@@ -135,7 +135,7 @@ private:
     // Fetches the pending sites one after another, off the queue; each icon is kept on the queue.
     static void fetchPendingIcons(const Context& context, IconRefresh refresh, IconRefreshCompletion completion);
     static void noteAccessibilityOff(const Context& context, const Request& request);
-    // Sends the browser's recent pages, read at most once per folder in a while.
+    // Sends the browser's recent pages with their stored icons, read at most once per folder in a while.
     static void fetchRecentHistory(const Context& context, const Request& request);
     // Runs the delivery on the main thread while the provider lives.
     static void post(const std::weak_ptr<AccessibilityBrowserInfoProvider*>& provider,

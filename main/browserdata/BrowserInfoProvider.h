@@ -26,6 +26,8 @@ public:
     struct HistoryEntry {
         QString title;
         QString url;
+        // The site icon the browser's data or the site-icon cache holds for the page.
+        std::optional<QImage> icon = std::nullopt;
         friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
     };
     // A page's address found in a browser's history, with the profile folder whose

@@ -60,6 +60,18 @@ protected:
         return list;
     }
 
+    // A blue icon in the site-icon cache, as if fetched from the site before.
+    static void storeBlueIcon(const QString& site)
+    {
+        QImage blue(16, 16, QImage::Format_ARGB32);
+        blue.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        blue.save(&buffer, "png");
+        SiteIconCache::store(png, *SiteIconCache::endpoint(site));
+    }
+
     std::unique_ptr<AccessibilityBrowserInfoProvider> provider;
     QList<std::pair<uint32_t, std::optional<BrowserNavigationSnapshot>>> navigations;
     QList<std::pair<uint32_t, QList<BrowserTab>>> tabLists;
@@ -330,13 +342,7 @@ TEST_F(AccessibilityBrowserInfoProviderTest, TheBulkRefreshCountsTabsByWhereThei
     BrowserDatabase::Snapshots::removeAll();
     FixtureProfile::copyInto(folders().configuration + "/chromium/Default");
     const QString cachedSite = QStringLiteral("https://cached.pavrelle-test.com/");
-    QImage blue(16, 16, QImage::Format_ARGB32);
-    blue.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    blue.save(&buffer, "png");
-    SiteIconCache::store(png, *SiteIconCache::endpoint(cachedSite));
+    storeBlueIcon(cachedSite);
 
     SimTabStrip strip(desktop(), browserPid, 7);
     strip.addTab({"Fixture page 1 — テスト 1"});              // history, then the icon database
@@ -360,5 +366,42 @@ TEST_F(AccessibilityBrowserInfoProviderTest, TheBulkRefreshCountsTabsByWhereThei
     provider->refreshOpenTabIcons({}, true, [&](BrowserInfoProvider::IconRefreshCounts result) { counts = result; });
     settle();
     EXPECT_EQ(counts, BrowserInfoProvider::IconRefreshCounts{}) << "no browser window: nothing counted";
+    BrowserDatabase::Snapshots::removeAll();
+}
+
+TEST_F(AccessibilityBrowserInfoProviderTest, HistoryPagesComeWithTheIconsStoredForThemAndAreNeverAskedOfTheirSites)
+{
+    BrowserDatabase::Snapshots::removeAll();
+    platform::Settings::shared().setBool(BrowserInfoProvider::autoFetchIconsKey, true);
+    const QString profile = FixtureProfile::copyInto(folders().configuration + "/chromium/Default");
+    const QString cachedSite = QStringLiteral("https://cached.pavrelle-test.com/");
+    storeBlueIcon(cachedSite);
+    // Two pages newer than the fixture's: one whose site's icon was fetched before, one of a
+    // site nothing is known of.
+    FixtureProfile::execute(profile + "/History",
+                            "INSERT INTO urls (url, title, visit_count, typed_count, last_visit_time, hidden) VALUES "
+                            "('https://cached.pavrelle-test.com/page', 'Cached', 1, 0, 99999999999999990, 0), "
+                            "('https://nowhere.pavrelle-test.com/', 'Nowhere', 1, 0, 99999999999999999, 0)");
+
+    SimTabStrip strip(desktop(), browserPid, 7);
+    strip.addTab({"Fixture page 1 — テスト 1", true});
+    provider->refresh(row(strip));
+    advance(0.5);
+    ASSERT_EQ(histories.size(), 1);
+    const QList<BrowserInfoProvider::HistoryEntry>& pages = histories[0].second;
+    ASSERT_EQ(pages.size(), 7);
+    EXPECT_EQ(pages[0].title, "Nowhere");
+    EXPECT_FALSE(pages[0].icon) << "no icon stored: a plain placeholder";
+    EXPECT_EQ(pages[1].title, "Cached");
+    ASSERT_TRUE(pages[1].icon) << "from the site-icon cache";
+    EXPECT_EQ(pages[1].icon->pixel(8, 8), qRgb(0, 0, 255));
+    for (const BrowserInfoProvider::HistoryEntry& page : pages.mid(2)) {
+        const std::optional<QImage> stored = BrowserInfoProvider::lookup(page.url, "chromium");
+        ASSERT_TRUE(stored) << page.url.toStdString();
+        EXPECT_EQ(page.icon, stored) << "the icon the browser stored for " << page.url.toStdString();
+    }
+    advance(30);
+    EXPECT_TRUE(log().messages("favicon").filter("automatic icon fetch").isEmpty())
+        << "a page known only from the history is never asked of its site";
     BrowserDatabase::Snapshots::removeAll();
 }

@@ -235,3 +235,31 @@ TEST_F(SwitcherControllerUpdates, theHistoryTileIsNotCountedAgainstTheLimit)
     publish(list);
     EXPECT_EQ(controller().session()->size(), size_t(CandidateDisplayLimit::maximum + 1));
 }
+
+TEST_F(SwitcherControllerUpdates, historyPagesShowTheSiteIconsThatCameWithThemAndOnlyTheirOwn)
+{
+    publishBrowser();
+    const QImage icon = redIcon();
+    const QString withIcon = QStringLiteral("Visited");
+    const QString withoutIcon = QStringLiteral("Visited without icon");
+    provider->deliverHistory(40, {{withIcon, QStringLiteral("https://visited.example/"), icon},
+                                  {withoutIcon, QStringLiteral("https://bare.example/")}});
+    settle();
+    open();
+    controller().select(tileOf(40));
+    const auto favicon = [&](const QString& label) -> std::optional<QImage> {
+        const qsizetype row = peekLabels().indexOf(label);
+        if (row < 0)
+            return QImage();
+        return controller().peekPanel().gridView->items[row].listFavicon;
+    };
+    EXPECT_EQ(favicon(withIcon), icon);
+    EXPECT_EQ(favicon(withoutIcon), std::nullopt) << "a plain placeholder, never another page's icon";
+    EXPECT_EQ(favicon(QStringLiteral("Two")), std::nullopt) << "an open tab's icon comes only for its tab";
+
+    // The history read again without the icon takes it away.
+    provider->deliverHistory(40, {{withIcon, QStringLiteral("https://visited.example/")},
+                                  {withoutIcon, QStringLiteral("https://bare.example/")}});
+    settle();
+    EXPECT_EQ(favicon(withIcon), std::nullopt);
+}

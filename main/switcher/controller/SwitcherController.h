@@ -64,6 +64,10 @@ public:
     static inline const QString treeRecencyOrderKey = QStringLiteral("PavrelleTreeRecencyOrder");
     static inline const QString showsPlaceHistoryKey = QStringLiteral("PavrelleShowsPlaceHistory");
     static inline const QString showsOtherSpaceWindowsKey = QStringLiteral("PavrelleShowsOtherSpaceWindows");
+    // The targets of a browser's history rows in its peek list: their group, and each page's
+    // token, this prefix before its address.
+    static inline const QString historyGroupToken = QStringLiteral("history");
+    static inline const QString historyPagePrefix = QStringLiteral("history:");
 
     // The controller owns the provider for its life and installs its callbacks.
     SwitcherController(platform::Settings& defaults, std::unique_ptr<BrowserInfoProvider> browser);
@@ -347,6 +351,8 @@ private:
     void onHistory(pid_t pid, const QList<BrowserInfoProvider::HistoryEntry>& entries);
     void onTabs(uint32_t window, const QList<BrowserTab>& tabs);
     void onTargetIcon(uint32_t window, pid_t pid, const QString& token, const std::optional<QImage>& icon);
+    // The icon kept for a target row: delivered for its tab, or found with its history page.
+    const TargetIcon* storedTargetIcon(const WindowItem& row) const;
     void onUpdate(uint32_t window, const std::optional<QImage>& icon);
     void patchTargetRows(SwitcherPanel& target, const Rows& rows, bool listRows, uint32_t window, const QString& key);
     bool sessionShowsWindow(uint32_t window) const;
@@ -389,6 +395,8 @@ private:
     TargetRecency recency_;
     PlaceHistory placeHistory_;
     QHash<QString, TargetIcon> targetIcons_;
+    // Per process, the icons that came with its history pages, by address.
+    QHash<pid_t, QHash<QString, TargetIcon>> historyIcons_;
     std::optional<QString> observedFront_;
     std::optional<PendingFront> pendingTab_;
     NavigationSnapshots navigationByWindow_;

@@ -128,8 +128,8 @@ SwitcherController::Artwork SwitcherController::browserArtwork(const WindowItem&
     if (target && target->kind == Kind::tab && !filter) {
         if (customIcon)
             return {customIcon, {}, 0};
-        const auto stored = targetIcons_.constFind(row.switchID());
-        return {stored == targetIcons_.constEnd() ? std::nullopt : std::optional<QImage>(stored->tile), {}, 0};
+        const TargetIcon* stored = storedTargetIcon(row);
+        return {stored ? std::optional<QImage>(stored->tile) : std::nullopt, {}, 0};
     }
     QList<BrowserNavigationTarget> tabs;
     if (const BrowserNavigationSnapshot* snapshot = matchingSnapshot(row)) {
@@ -356,9 +356,8 @@ DisplayItem SwitcherController::listTile(const WindowItem& row, DisplayItem tile
         if (kind == RowKind::window) {
             tile.listFavicon = icons_.windowFavicon(row.id);
         } else if (kind == RowKind::tab) {
-            const auto stored = targetIcons_.constFind(row.switchID());
-            tile.listFavicon =
-                stored == targetIcons_.constEnd() ? std::nullopt : std::optional<QImage>(stored->favicon);
+            const TargetIcon* stored = storedTargetIcon(row);
+            tile.listFavicon = stored ? std::optional<QImage>(stored->favicon) : std::nullopt;
         }
         return tile;
     }

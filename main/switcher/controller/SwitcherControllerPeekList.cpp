@@ -10,8 +10,6 @@
 namespace {
 
 const QString historyNameKey = QStringLiteral("履歴");
-const QString historyGroupToken = QStringLiteral("history");
-const QString historyPagePrefix = QStringLiteral("history:");
 // The most pages of a browser's history that its peek list offers.
 constexpr int historyPageLimit = 10;
 

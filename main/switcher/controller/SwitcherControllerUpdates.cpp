@@ -61,6 +61,7 @@ void SwitcherController::update(const Rows& list)
     });
     // Pages of a process that is gone must not show for a new process that gets its number.
     historyByPid_.removeIf([&](const decltype(historyByPid_)::iterator& entry) { return !listedPids.contains(entry.key()); });
+    historyIcons_.removeIf([&](const decltype(historyIcons_)::iterator& entry) { return !listedPids.contains(entry.key()); });
     pruneTargetState();
     observeFront();
     mergeSession();
@@ -350,6 +351,12 @@ void SwitcherController::onHistory(pid_t pid, const QList<BrowserInfoProvider::H
     const bool unchanged = known != historyByPid_.constEnd() && *known == entries;
     historyByPid_.insert(pid, entries);
     if (!unchanged) {
+        QHash<QString, TargetIcon>& pages = historyIcons_[pid];
+        pages.clear();
+        for (const BrowserInfoProvider::HistoryEntry& entry : entries) {
+            if (entry.icon)
+                pages.insert(entry.url, TargetIcon{icons_.faviconIcon(*entry.icon, pid), *entry.icon});
+        }
         forgetDerivedState();
         mergeSession();
     }
@@ -392,6 +399,20 @@ void SwitcherController::onTargetIcon(uint32_t window, pid_t pid, const QString&
     if (peekSession_)
         patchTargetRows(*peekPanel_, *peekSession_, true, window, key);
     refreshHistoryTile();
+}
+
+const SwitcherController::TargetIcon* SwitcherController::storedTargetIcon(const WindowItem& row) const
+{
+    if (const auto stored = targetIcons_.constFind(row.switchID()); stored != targetIcons_.constEnd())
+        return &*stored;
+    const std::optional<BrowserNavigationTarget>& target = row.browserTarget;
+    if (!target || !target->url || !target->token.startsWith(historyPagePrefix))
+        return nullptr;
+    const auto pages = historyIcons_.constFind(row.pid);
+    if (pages == historyIcons_.constEnd())
+        return nullptr;
+    const auto page = pages->constFind(*target->url);
+    return page == pages->constEnd() ? nullptr : &*page;
 }
 
 void SwitcherController::patchTargetRows(SwitcherPanel& target, const Rows& rows, bool listRows, uint32_t window,
