@@ -1,0 +1,175 @@
+// Reading browser data the way the provider does on its queue, from a Chromium profile made
+// from the shared fixture, with the databases locked by another connection as a running
+// browser keeps them: the icons of 100 tabs (goal: under 50 ms in all), and the recent pages
+// of a History file of 100,000 rows (goal: under 5 ms). Each figure is one whole run,
+// repeated; the report gives the median and the 90th percentile of the runs.
+
+#include "browserdata/BrowserDatabaseSnapshots.h"
+#include "browserdata/BrowserInfoProvider.h"
+#include "browserdata/FixtureProfile.h"
+#include "platform/folders/Folders.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/sim/CapturingLog.h"
+#include "platform/sim/VirtualDispatcher.h"
+#include "BenchmarkRun.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int tabCount = 100;
+constexpr int historyRowCount = 100000;
+constexpr int runs = 30;
+const QString browserFolder = QStringLiteral("chromium");
+
+double percentile90(const std::vector<double>& values)
+{
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[size_t(std::ceil(0.9 * double(sorted.size()))) - 1];
+}
+
+// A connection that holds a database locked, as the browser's own does while it runs.
+class HeldLock {
+public:
+    explicit HeldLock(const QString& path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &db_);
+        sqlite3_exec(db_, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+    }
+    ~HeldLock()
+    {
+        sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The program's services for browser data, over a scratch home with one Chromium profile:
+// the fixture's databases, with a page of its own for each of 100 tabs whose icon is stored,
+// and 100,000 visited pages.
+class Profile {
+public:
+    Profile()
+    {
+        platform::Dispatcher::install(&dispatcher_);
+        platform::Folders::install(platform::Folders::under(scratch_.path()));
+        settings_ = std::make_unique<platform::SettingsStore>(scratch_.filePath(QStringLiteral("settings.json")));
+        platform::Settings::install(settings_.get());
+        platform::SystemLog::install(&log_);
+        const QString profile =
+            FixtureProfile::copyInto(platform::Folders::shared().configuration + QLatin1Char('/') + browserFolder + "/Default");
+        FixtureProfile::execute(profile + "/Favicons",
+                                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)\n"
+                                               "INSERT INTO icon_mapping (page_url, icon_id) SELECT "
+                                               "'https://site' || i || '.example/page', 1 + i % 2 FROM n")
+                                    .arg(tabCount));
+        FixtureProfile::execute(profile + "/History",
+                                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)\n"
+                                               "INSERT INTO urls (url, title, visit_count, typed_count, last_visit_time, hidden) "
+                                               "SELECT 'https://site' || (i % 500) || '.example/page' || i, 'Page ' || i, 1, 0, "
+                                               "13300000000000000 + i * 1000, 0 FROM n")
+                                    .arg(historyRowCount));
+        for (int tab = 1; tab <= tabCount; ++tab)
+            addresses_.append(QStringLiteral("https://site%1.example/page").arg(tab));
+        favicons_ = std::make_unique<HeldLock>(profile + "/Favicons");
+        history_ = std::make_unique<HeldLock>(profile + "/History");
+    }
+    ~Profile()
+    {
+        history_.reset();
+        favicons_.reset();
+        BrowserDatabase::Snapshots::removeAll();
+        platform::SystemLog::install(nullptr);
+        platform::Settings::install(nullptr);
+        platform::Dispatcher::install(nullptr);
+    }
+
+    const QStringList& addresses() const { return addresses_; }
+
+private:
+    QTemporaryDir scratch_;
+    platform::sim::VirtualDispatcher dispatcher_;
+    std::unique_ptr<platform::SettingsStore> settings_;
+    platform::sim::CapturingLog log_;
+    QStringList addresses_;
+    std::unique_ptr<HeldLock> favicons_;
+    std::unique_ptr<HeldLock> history_;
+};
+
+// Outside the measured time: the next read makes its snapshot anew.
+void forgetSnapshots(benchmark::State& state)
+{
+    state.PauseTiming();
+    BrowserDatabase::Snapshots::removeAll();
+    state.ResumeTiming();
+}
+
+// The icons of 100 open tabs, each from the icon database by its page's address. `fresh`:
+// the snapshot is made within the run, as at the first read after half a minute.
+void tabIcons(benchmark::State& state, bool fresh)
+{
+    Profile profile;
+    for (auto _ : state) {
+        if (fresh)
+            forgetSnapshots(state);
+        int found = 0;
+        for (const QString& address : profile.addresses())
+            found += BrowserInfoProvider::lookup(address, browserFolder) ? 1 : 0;
+        if (found != tabCount)
+            state.SkipWithError("a tab's icon was not found");
+    }
+}
+
+void tabIconsThroughANewSnapshot(benchmark::State& state) { tabIcons(state, true); }
+void tabIconsThroughAKeptSnapshot(benchmark::State& state) { tabIcons(state, false); }
+
+// The recent pages that the peek list offers, read from the History database.
+void recentPages(benchmark::State& state, bool fresh)
+{
+    Profile profile;
+    for (auto _ : state) {
+        if (fresh)
+            forgetSnapshots(state);
+        const QList<BrowserInfoProvider::HistoryEntry> pages = BrowserInfoProvider::recentHistory(browserFolder);
+        if (pages.size() != BrowserInfoProvider::recentHistoryLimit)
+            state.SkipWithError("the recent pages were not read");
+    }
+}
+
+void recentPagesThroughANewSnapshot(benchmark::State& state) { recentPages(state, true); }
+void recentPagesThroughAKeptSnapshot(benchmark::State& state) { recentPages(state, false); }
+
+void measured(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(runs)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("p90", percentile90);
+}
+
+BENCHMARK(tabIconsThroughANewSnapshot)->Apply(measured);
+BENCHMARK(tabIconsThroughAKeptSnapshot)->Apply(measured);
+BENCHMARK(recentPagesThroughANewSnapshot)->Apply(measured);
+BENCHMARK(recentPagesThroughAKeptSnapshot)->Apply(measured);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    return BenchmarkRun::run(argc, argv);
+}
