@@ -11,12 +11,15 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 
 namespace {
 
 using SiteIconDownload::Session;
 
-constexpr int serverStartMilliseconds = 30000;
+// The server's start (the interpreter, its modules and the keys) took most of half a minute
+// on a loaded machine; it is awaited as long as a loaded machine may need.
+constexpr int serverStartMilliseconds = 120000;
 constexpr qint64 givenUpWithin = 12000;
 // How long the server may take to see a request the test made.
 constexpr int requestSeenMilliseconds = 30000;
@@ -30,8 +33,9 @@ protected:
         server.setArguments({QStringLiteral(PAVRELLE_ICON_SERVER), folder.path()});
         server.start();
         ASSERT_TRUE(server.waitForStarted());
-        ASSERT_TRUE(server.waitForReadyRead(serverStartMilliseconds)) << server.readAllStandardError().toStdString();
-        port = server.readLine().trimmed().toInt();
+        const std::optional<QString> portLine = waitForLine(QDeadlineTimer(serverStartMilliseconds));
+        ASSERT_TRUE(portLine) << server.readAllStandardError().toStdString();
+        port = portLine->toInt();
         ASSERT_GT(port, 0);
         for (const QString site : {"found", "declared", "other", "redirect", "plaintype", "exact", "oversize",
                                    "unannounced", "bomb", "longpage", "slow", "trickle"})
@@ -56,18 +60,24 @@ protected:
         return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
+    // The server's next line of output, once it is whole; absent when none came in time.
+    std::optional<QString> waitForLine(const QDeadlineTimer& deadline)
+    {
+        while (!server.canReadLine()) {
+            if (deadline.hasExpired() || !server.waitForReadyRead(int(deadline.remainingTime())))
+                return std::nullopt;
+        }
+        return QString::fromUtf8(server.readLine()).trimmed();
+    }
     // Waits until the server prints that it has seen the request.
     bool waitForRequest(const QString& request)
     {
         const QDeadlineTimer deadline(requestSeenMilliseconds);
-        for (;;) {
-            while (server.canReadLine()) {
-                if (QString::fromUtf8(server.readLine()).trimmed() == request)
-                    return true;
-            }
-            if (deadline.hasExpired() || !server.waitForReadyRead(int(deadline.remainingTime())))
-                return false;
+        for (std::optional<QString> line = waitForLine(deadline); line; line = waitForLine(deadline)) {
+            if (*line == request)
+                return true;
         }
+        return false;
     }
 
     QTemporaryDir folder;

@@ -22,9 +22,11 @@ def openssl(*args):
     subprocess.run(["openssl", *args], check=True, capture_output=True)
 
 
-openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Pavrelle test authority",
+# Elliptic-curve keys: made in a fraction of the time of RSA keys, which slowed the start on a loaded machine.
+KEY = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"]
+openssl("req", "-x509", *KEY, "-nodes", "-days", "2", "-subj", "/CN=Pavrelle test authority",
         "-keyout", f"{folder}/ca.key", "-out", f"{folder}/ca.pem")
-openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=pavrelle-test.com",
+openssl("req", *KEY, "-nodes", "-subj", "/CN=pavrelle-test.com",
         "-keyout", f"{folder}/server.key", "-out", f"{folder}/server.csr")
 with open(f"{folder}/san.cnf", "w") as extensions:
     extensions.write("subjectAltName=DNS:*.pavrelle-test.com,DNS:pavrelle-test.com\n")
