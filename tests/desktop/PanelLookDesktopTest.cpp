@@ -3,9 +3,8 @@
 #include "desktop/support/RunningProgram.h"
 #include "desktopdriver/FloatingWindows.h"
 #include "desktopdriver/ScreenChanges.h"
-#include "desktopdriver/Screenshot.h"
+#include "desktop/support/ScreenPixels.h"
 #include "desktopdriver/VirtualKeys.h"
-#include "platform/x11/Compositor.h"
 
 #include <xcb/shape.h>
 
@@ -14,23 +13,13 @@
 using namespace VirtualKeys;
 using platform::x11::Connection;
 
+using ScreenPixels::describe;
+using ScreenPixels::difference;
+
 namespace {
-
-constexpr uint32_t kWhite = 0xffffff;
-constexpr uint32_t kDark = 0x1c1c1c;
-// Two pixels differ visibly when one of their channels differs by this much.
-constexpr int kVisible = 24;
-
-int difference(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
-
-QString describe(QRgb pixel)
-{
-    return QStringLiteral("#%1").arg(pixel & 0xffffff, 6, 16, QLatin1Char('0'));
-}
-
+constexpr uint32_t kWhite = ScreenPixels::white;
+constexpr uint32_t kDark = ScreenPixels::dark;
+constexpr int kVisible = ScreenPixels::visible;
 } // namespace
 
 // The program's panels drawn on a desktop over a plain backdrop of one colour, with the
@@ -44,9 +33,11 @@ protected:
             return;
         changes_ = ScreenChanges::watch(desktop().x());
         ASSERT_TRUE(changes_) << "the server cannot report drawing";
-        makeBackdrop();
-        if (GetParam())
-            ASSERT_NO_FATAL_FAILURE(startCompositor());
+        backdrop_ = std::make_unique<ScreenPixels::Backdrop>(connection());
+        if (GetParam()) {
+            compositor_ = ScreenPixels::startCompositor(desktop());
+            ASSERT_TRUE(compositor_) << "picom did not start compositing";
+        }
         // A terminal low on the screen gives the grid a tile whose peek list lists its window.
         terminal_ = desktop().launch({QStringLiteral("xterm"), QStringLiteral("-geometry"), QStringLiteral("40x8+0+600"),
                                       QStringLiteral("-title"), QStringLiteral("Terminal")});
@@ -64,38 +55,9 @@ protected:
         receiver_.reset();
         terminal_.reset();
         compositor_.reset();
+        backdrop_.reset();
         changes_.reset();
         DesktopTest::TearDown();
-    }
-
-    // An override-redirect window over the whole screen, below every window mapped after it.
-    void makeBackdrop()
-    {
-        Connection& c = connection();
-        backdrop_ = xcb_generate_id(c.xcb());
-        const uint32_t values[] = {kWhite, 1};
-        const QSize size = c.rootSize();
-        xcb_create_window(c.xcb(), XCB_COPY_FROM_PARENT, backdrop_, c.root(), 0, 0, uint16_t(size.width()),
-                          uint16_t(size.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        xcb_map_window(c.xcb(), backdrop_);
-        c.sync();
-    }
-    void paintBackdrop(uint32_t colour)
-    {
-        Connection& c = connection();
-        xcb_change_window_attributes(c.xcb(), backdrop_, XCB_CW_BACK_PIXEL, &colour);
-        xcb_clear_area(c.xcb(), true, backdrop_, 0, 0, 0, 0);
-        c.sync();
-    }
-
-    void startCompositor()
-    {
-        ASSERT_TRUE(platform::x11::Compositor::watch(desktop().x()));
-        compositor_ = desktop().launch({QStringLiteral("picom"), QStringLiteral("--backend"), QStringLiteral("xrender"),
-                                        QStringLiteral("--config"), QStringLiteral("/dev/null")});
-        ASSERT_TRUE(desktop().waitUntil([&] { return platform::x11::Compositor::isRunning(connection()); }))
-            << "picom did not start compositing";
     }
 
     // The grid and, below it, the peek list, once both show; their windows' frames on the root.
@@ -144,18 +106,14 @@ protected:
         return QList<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
     }
 
-    QRgb pixel(const QPoint& at)
-    {
-        const QImage image = Screenshot::grab(desktop().x(), QRect(at, QSize(1, 1)));
-        return image.isNull() ? 0 : image.pixel(0, 0);
-    }
+    QRgb pixel(const QPoint& at) { return ScreenPixels::at(desktop().x(), at); }
 
     std::unique_ptr<ScreenChanges> changes_;
     std::unique_ptr<ChildProcess> compositor_;
     std::unique_ptr<ChildProcess> terminal_;
     std::unique_ptr<KeyReceiver> receiver_;
     std::unique_ptr<RunningProgram> program_;
-    xcb_window_t backdrop_ = XCB_WINDOW_NONE;
+    std::unique_ptr<ScreenPixels::Backdrop> backdrop_;
 };
 
 TEST_P(PanelLookDesktopTest, TheEdgeStandsApartFromLightAndDarkWindowsAndTheGlassShowsWhatIsBehind)
@@ -176,7 +134,7 @@ TEST_P(PanelLookDesktopTest, TheEdgeStandsApartFromLightAndDarkWindowsAndTheGlas
     QHash<uint32_t, QRgb> bodies;
     for (const uint32_t backdrop : {kWhite, kDark, kWhite}) {
         SCOPED_TRACE(describe(backdrop).toStdString());
-        paintBackdrop(backdrop);
+        backdrop_->paint(backdrop);
         QString seen;
         const bool shown = desktop().waitUntil([&] {
             const QRgb behind = pixel(left - QPoint(4, 0));

@@ -34,4 +34,14 @@ X11DisplaySettings::X11DisplaySettings()
 
 X11DisplaySettings::~X11DisplaySettings() = default;
 
+DisplayOptions X11DisplaySettings::options() const
+{
+    DisplayOptions result = QtDisplaySettings::options();
+    const DesktopAppearance desktop = portal_.current().orElse(gnome_.current());
+    result.dark = desktop.dark.value_or(result.dark);
+    result.increaseContrast = desktop.increaseContrast.value_or(false);
+    result.reduceTransparency = desktop.reduceMotion.value_or(false);
+    return result;
+}
+
 } // namespace platform::x11

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/screens/QtDisplaySettings.h"
+#include "platform/x11/GnomeAppearance.h"
+#include "platform/x11/PortalAppearance.h"
 
 #include <atomic>
 #include <memory>
@@ -9,19 +11,24 @@ namespace platform::x11 {
 
 class EventPump;
 
-// The toolkit's display options, and whether a compositing manager runs on the X
-// screen: observers hear when one starts or ends.
+// The display options the desktop publishes, through its portal while that runs and else
+// through GNOME's settings, over the toolkit's; and whether a compositing manager runs on
+// the X screen. Observers hear when any of them changes. A preference that the desktop does
+// not publish reads as off (dark: as the toolkit's palette says).
 class X11DisplaySettings final : public QtDisplaySettings {
 public:
     X11DisplaySettings();
     ~X11DisplaySettings() override;
 
+    DisplayOptions options() const override;
     bool hasCompositor() const override { return compositor_->load(); }
 
 private:
     std::shared_ptr<std::atomic<bool>> compositor_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<EventPump> pump_;
+    PortalAppearance portal_{[this] { notifyObservers(); }};
+    GnomeAppearance gnome_{[this] { notifyObservers(); }};
 };
 
 } // namespace platform::x11

@@ -25,7 +25,7 @@ constexpr uint8_t inputShapeKind = 2;
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     XReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 std::vector<xcb_rectangle_t> rectangles(const QRegion& region)
