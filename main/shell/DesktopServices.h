@@ -2,8 +2,8 @@
 
 #include "browser/AccessibilityNavigationActions.h"
 #include "browser/AccessibilityTabObserver.h"
-#include "platform/screens/QtAnnouncer.h"
 #include "platform/screens/QtScreens.h"
+#include "platform/x11/AtspiAnnouncer.h"
 #include "platform/x11/ProgramInstance.h"
 #include "platform/x11/QtAlerts.h"
 #include "platform/x11/QtFolderPanels.h"
@@ -37,7 +37,7 @@ private:
     std::unique_ptr<platform::x11::X11Desktop> desktop_;
     platform::x11::X11TapHost taps_;
     platform::QtScreens screens_;
-    platform::QtAnnouncer announcer_;
+    platform::x11::AtspiAnnouncer announcer_;
     platform::x11::X11Sound sound_;
     // Turning the desktop's accessibility switch on grants the permission while running.
     platform::x11::X11AccessibilityBroadcast accessibilityBroadcast_;

@@ -14,9 +14,11 @@ namespace {
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kAction = QStringLiteral("org.a11y.atspi.Action");
 const QString kListRole = QStringLiteral("list");
+const QString kStatusRole = QStringLiteral("status bar");
 // Bits of the state set, counted from the low word of the pair the bus sends.
-constexpr uint32_t kSelectable = 22, kSelected = 23, kShowing = 25;
+constexpr uint32_t kEnabled = 8, kSelectable = 22, kSelected = 23, kShowing = 25;
 // The panel sits a few levels below the application: window, surface, grid.
 constexpr int kSearchDepth = 8;
 constexpr int kCallTimeoutMs = 2000;
@@ -37,15 +39,23 @@ QDBusMessage call(const QDBusConnection& bus, const QString& service, const QStr
 
 } // namespace
 
-std::unique_ptr<ProgramAccessibility> ProgramAccessibility::connect(pid_t pid)
+std::optional<QString> ProgramAccessibility::busAddress()
 {
     const QDBusMessage reply = call(QDBusConnection::sessionBus(), QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                     QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().first().toString();
+}
+
+std::unique_ptr<ProgramAccessibility> ProgramAccessibility::connect(pid_t pid)
+{
+    const std::optional<QString> address = busAddress();
+    if (!address)
         return nullptr;
     static std::atomic<int> connections{0};
     const QString name = QStringLiteral("desktop-test-atspi-%1").arg(connections++);
-    QDBusConnection bus = QDBusConnection::connectToBus(reply.arguments().first().toString(), name);
+    QDBusConnection bus = QDBusConnection::connectToBus(*address, name);
     if (!bus.isConnected())
         return nullptr;
     return std::unique_ptr<ProgramAccessibility>(new ProgramAccessibility(bus, pid));
@@ -166,7 +176,8 @@ QList<ProgramAccessibility::Tile> ProgramAccessibility::entries(const Object& li
         const QList<uint32_t> entryStates = states(entry);
         // The panel's own controls (search field, buttons) are not entries.
         if (hasState(entryStates, kSelectable))
-            tiles.append(Tile{name(entry), hasState(entryStates, kSelected)});
+            tiles.append(Tile{name(entry), hasState(entryStates, kSelected), roleName(entry), hasState(entryStates, kEnabled),
+                              actionNames(entry), entry.path});
     }
     return tiles;
 }
@@ -178,4 +189,56 @@ int ProgramAccessibility::selectedIndex(const QList<Tile>& tiles)
             return i;
     }
     return -1;
+}
+
+QStringList ProgramAccessibility::actionNames(const Object& object)
+{
+    const QDBusMessage reply = call(bus_, object.service, object.path, kAction, QStringLiteral("GetActions"));
+    QStringList names;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return names;
+    // Each action: name, description, key binding.
+    const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString actionName, description, keyBinding;
+        list.beginStructure();
+        list >> actionName >> description >> keyBinding;
+        list.endStructure();
+        names.append(actionName);
+    }
+    list.endArray();
+    return names;
+}
+
+bool ProgramAccessibility::press(const Tile& tile)
+{
+    const auto service = programService();
+    if (!service)
+        return false;
+    const QDBusMessage reply = call(bus_, *service, tile.path, kAction, QStringLiteral("DoAction"), {0});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().first().toBool();
+}
+
+QString ProgramAccessibility::roleAt(const QString& path)
+{
+    const auto service = programService();
+    return service ? roleName(Object{*service, path}) : QString();
+}
+
+QStringList ProgramAccessibility::liveRegionTexts()
+{
+    const auto service = programService();
+    if (!service)
+        return {};
+    QStringList texts;
+    for (const Object& window : children(Object{*service, kRootPath}).value_or(QList<Object>{})) {
+        if (!hasState(states(window), kShowing))
+            continue;
+        for (const Object& child : children(window).value_or(QList<Object>{})) {
+            if (roleName(child) == kStatusRole)
+                texts.append(name(child));
+        }
+    }
+    return texts;
 }

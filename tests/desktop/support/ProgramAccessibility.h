@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <memory>
@@ -15,8 +16,14 @@ public:
     struct Tile {
         QString name;
         bool selected = false;
+        QString role;        // the role's name, as "push button"
+        bool enabled = false;
+        QStringList actions; // the names of its actions, in order
+        QString path;        // its object on the program's connection
     };
 
+    // The accessibility bus's address; absent when the session bus has none.
+    static std::optional<QString> busAddress();
     // Null when the session bus has no accessibility bus.
     static std::unique_ptr<ProgramAccessibility> connect(pid_t pid);
     ~ProgramAccessibility();
@@ -34,6 +41,12 @@ public:
     QList<List> shownLists();
     // The index of the selected entry among `tiles`; -1 when none is.
     static int selectedIndex(const QList<Tile>& tiles);
+    // Does the entry's first action, as a screen reader's user pressing it does.
+    bool press(const Tile& tile);
+    // The role's name of the program's object at `path`; empty when it has none.
+    QString roleAt(const QString& path);
+    // The texts of the status lines (live regions) of the windows on screen.
+    QStringList liveRegionTexts();
 
 private:
     struct Object {
@@ -47,6 +60,7 @@ private:
     QString roleName(const Object& object);
     QList<uint32_t> states(const Object& object);
     QString name(const Object& object);
+    QStringList actionNames(const Object& object);
     std::optional<Object> showingList(const Object& object, int depth);
     QList<Tile> entries(const Object& list);
 
