@@ -4,12 +4,33 @@
 #include "platform/x11/Compositor.h"
 #include "platform/x11/EventPump.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace platform::x11 {
 
+namespace {
+
+// Where a session bus is known without launching one: named in the environment, or at its
+// standard place in the user's runtime folder.
+bool hasSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
+}
+
+} // namespace
+
 X11DisplaySettings::X11DisplaySettings()
 {
+    if (hasSessionBus()) {
+        portal_ = std::make_unique<PortalAppearance>([this] { notifyObservers(); });
+        gnome_ = std::make_unique<GnomeAppearance>([this] { notifyObservers(); });
+    }
     std::weak_ptr<bool> alive = alive_;
     auto compositor = compositor_;
     pump_ = EventPump::start(
@@ -37,7 +58,8 @@ X11DisplaySettings::~X11DisplaySettings() = default;
 DisplayOptions X11DisplaySettings::options() const
 {
     DisplayOptions result = QtDisplaySettings::options();
-    const DesktopAppearance desktop = portal_.current().orElse(gnome_.current());
+    const DesktopAppearance desktop =
+        portal_ ? portal_->current().orElse(gnome_->current()) : DesktopAppearance{};
     result.dark = desktop.dark.value_or(result.dark);
     result.increaseContrast = desktop.increaseContrast.value_or(false);
     result.reduceTransparency = desktop.reduceMotion.value_or(false);

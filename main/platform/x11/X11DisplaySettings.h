@@ -27,8 +27,10 @@ private:
     std::shared_ptr<std::atomic<bool>> compositor_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<EventPump> pump_;
-    PortalAppearance portal_{[this] { notifyObservers(); }};
-    GnomeAppearance gnome_{[this] { notifyObservers(); }};
+    // Both reach the session bus; made only where one is known, since asking for a bus that is
+    // not there would launch one tied to the display.
+    std::unique_ptr<PortalAppearance> portal_;
+    std::unique_ptr<GnomeAppearance> gnome_;
 };
 
 } // namespace platform::x11
