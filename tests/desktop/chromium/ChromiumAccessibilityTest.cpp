@@ -17,11 +17,12 @@ using platform::x11::X11Accessibility;
 // it comes over AT-SPI.
 class ChromiumAccessibilityTest : public ChromiumDesktopTest {
 protected:
-    void startBrowser(const QStringList& pages, bool accessibility = true)
+    void startBrowser(const QStringList& pages, bool accessibility = true, const QList<ChromiumBrowser::Group>& groups = {})
     {
         ChromiumBrowser::Options options;
         options.pages = pages;
         options.accessibility = accessibility;
+        options.groups = groups;
         browser = ChromiumBrowser::start(desktop(), options);
         ASSERT_TRUE(browser) << "chromium did not show its window";
         window = WindowElement::window(browser->pid(), browser->window().window);
@@ -82,9 +83,9 @@ protected:
     }
     // Tabs in the background load their pages a little later: waits until each tab's name
     // begins with its page's title (it carries state parts after it).
-    bool waitForTitles(const QList<Element>& tabs, const QStringList& titles)
+    bool waitForTitles(const QList<Element>& tabs, const QStringList& titles, double seconds = VirtualDesktop::kWait)
     {
-        QDeadlineTimer deadline(int(VirtualDesktop::kWait * 1000));
+        QDeadlineTimer deadline(int(seconds * 1000));
         auto named = [&] {
             for (qsizetype i = 0; i < tabs.size(); ++i) {
                 if (!string(tabs[i], "AXTitle").startsWith(titles.value(i)))
@@ -141,6 +142,35 @@ TEST_F(ChromiumAccessibilityTest, TheWindowsChildrenReachTheTabStrip)
         up = std::get<Element>(*parent.value);
     }
     EXPECT_EQ(up, window);
+}
+
+// A strip too full for the window scrolls: the tabs out of sight, wholly or in part, are tabs
+// of the window all the same, while the tab of a collapsed group stays hidden.
+TEST_F(ChromiumAccessibilityTest, TabsScrolledOutOfAFullStripAreItsChildrenAndACollapsedGroupsTabIsNot)
+{
+    constexpr int pages = 70;
+    constexpr int collapsed = 4;
+    QStringList titles;
+    for (int i = 1; i <= pages; ++i)
+        titles.append(QStringLiteral("Page %1").arg(i));
+    ASSERT_NO_FATAL_FAILURE(startBrowser(titles, true, {{QStringLiteral("Later"), {collapsed}, true}}));
+    QStringList shown = titles;
+    shown.removeAt(collapsed);
+    // The browser opens the tabs one by one, loads their pages and then groups them: read
+    // until the strip shows its final state, as many pages take a while on a busy machine.
+    QStringList listed;
+    const bool final = desktop().waitUntil(
+        [&] {
+            listed.clear();
+            const std::optional<Element> found = strip();
+            for (const Element& tab : found ? tabs(*found) : QList<Element>{}) {
+                const QString name = string(tab, "AXTitle");
+                listed.append(name.left(name.indexOf(QLatin1String(" - "))));
+            }
+            return listed == shown;
+        },
+        ChromiumBrowser::kStartWait);
+    EXPECT_TRUE(final) << "the strip lists " << listed.size() << " tabs: " << listed.join(QLatin1String(", ")).toStdString();
 }
 
 TEST_F(ChromiumAccessibilityTest, PressingATabSelectsIt)

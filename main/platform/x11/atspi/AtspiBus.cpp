@@ -91,7 +91,7 @@ CallResult call(const ObjectRef& object, const QString& interface, const QString
 }
 
 QList<CallResult> callEach(const QList<ObjectRef>& objects, const QString& interface, const QString& method,
-                           int timeoutMs)
+                           int timeoutMs, const QVariantList& arguments)
 {
     QList<CallResult> results;
     std::optional<QDBusConnection> c = connection();
@@ -105,7 +105,9 @@ QList<CallResult> callEach(const QList<ObjectRef>& objects, const QString& inter
             pending.append(std::nullopt);
             continue;
         }
-        pending.append(c->asyncCall(QDBusMessage::createMethodCall(object.bus, object.path, interface, method), timeoutMs));
+        QDBusMessage message = QDBusMessage::createMethodCall(object.bus, object.path, interface, method);
+        message.setArguments(arguments);
+        pending.append(c->asyncCall(message, timeoutMs));
     }
     for (std::optional<QDBusPendingCall>& call : pending) {
         if (!call) {

@@ -52,7 +52,7 @@ CallResult call(const ObjectRef& object, const QString& interface, const QString
 // The same call to each object, all sent before any answer is awaited, so that the waits
 // overlap; the results in the order of `objects`.
 QList<CallResult> callEach(const QList<ObjectRef>& objects, const QString& interface, const QString& method,
-                           int timeoutMs);
+                           int timeoutMs, const QVariantList& arguments = {});
 // One property of the object, unwrapped from its variant.
 CallResult property(const ObjectRef& object, const QString& interface, const QString& name, int timeoutMs);
 

@@ -7,6 +7,7 @@
 #include "platform/x11/atspi/AtspiRoles.h"
 
 #include <QDBusArgument>
+#include <QSet>
 #include <QPointF>
 #include <QSizeF>
 #include <QUrl>
@@ -27,7 +28,8 @@ const QString kDisclosureLevel = QStringLiteral("AXDisclosureLevel");
 // that reads the roles of the children it was just given asks the application once.
 constexpr double kFreshRole = 1.0;
 // Extents of an object in screen coordinates (AT-SPI's coordinate type 0).
-constexpr uint kScreenCoordinates = 0;
+const QString kGetExtents = QStringLiteral("GetExtents");
+const QVariant kScreenCoordinates = QVariant::fromValue(uint(0));
 
 using AXReads::failed;
 using AXReads::value;
@@ -164,12 +166,48 @@ std::pair<AXError, std::optional<int>> roleRead(const AtspiElement& element, int
     return {AXError::success, r};
 }
 
+// The children without VISIBLE of a strip, list or tree that reach out of its area: scrolled
+// out of sight, wholly or in part, where a hidden one (a collapsed group's tab) keeps its place
+// inside it. The role and extents are asked for only when some child is not visible.
+QSet<qsizetype> scrolledOut(const ObjectRef& parent, const QList<ObjectRef>& objects, const QList<CallResult>& states,
+                            int timeoutMs)
+{
+    QList<qsizetype> unseen;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        if (states[i].ok() && !statesOf(states[i]).has(AtspiState::visible))
+            unseen.append(i);
+    }
+    if (unseen.isEmpty())
+        return {};
+    const CallResult role = AtspiBus::call(parent, AtspiBus::accessible, QStringLiteral("GetRole"), {}, timeoutMs);
+    if (!role.ok() || !AtspiRole::scrollsItems(int(role.first().toUInt())))
+        return {};
+    const auto [error, area] = extents(parent, timeoutMs);
+    if (error != AXError::success || area.isEmpty())
+        return {};
+    QList<ObjectRef> asked;
+    for (qsizetype i : unseen)
+        asked.append(objects[i]);
+    const QList<CallResult> answers =
+        AtspiBus::callEach(asked, AtspiBus::component, kGetExtents, timeoutMs, {kScreenCoordinates});
+    QSet<qsizetype> scrolled;
+    for (qsizetype k = 0; k < unseen.size(); ++k) {
+        const auto [childError, rect] = extentsOf(answers[k]);
+        if (childError == AXError::success && !rect.isEmpty() && !area.contains(rect))
+            scrolled.insert(unseen[k]);
+    }
+    return scrolled;
+}
+
 } // namespace
 
 std::pair<AXError, QRect> extents(const ObjectRef& object, int timeoutMs)
 {
-    CallResult result = AtspiBus::call(object, AtspiBus::component, QStringLiteral("GetExtents"),
-                                       {QVariant::fromValue(kScreenCoordinates)}, timeoutMs);
+    return extentsOf(AtspiBus::call(object, AtspiBus::component, kGetExtents, {kScreenCoordinates}, timeoutMs));
+}
+
+std::pair<AXError, QRect> extentsOf(const CallResult& result)
+{
     if (!result.ok())
         return {result.error, {}};
     int x = 0, y = 0, width = 0, height = 0;
@@ -213,11 +251,15 @@ AXRead children(const ObjectRef& object, pid_t pid, xcb_window_t window, int tim
     // shown, and walks read the roles next.
     const QList<CallResult> states = AtspiBus::callEach(objects, AtspiBus::accessible, QStringLiteral("GetState"), timeoutMs);
     const QList<CallResult> roles = AtspiBus::callEach(objects, AtspiBus::accessible, QStringLiteral("GetRole"), timeoutMs);
+    const QSet<qsizetype> scrolled = scrolledOut(object, objects, states, timeoutMs);
     QList<Element> elements;
     for (qsizetype i = 0; i < objects.size(); ++i) {
         // A child that went away meanwhile, or that the application keeps hidden, is not
-        // one of the children a person sees; one that did not answer in time is kept.
-        if (states[i].error == AXError::invalidUIElement || (states[i].ok() && !statesOf(states[i]).has(AtspiState::visible)))
+        // one of the children a person sees; one that did not answer in time is kept, and so
+        // is one only scrolled out of sight, which a person scrolls to.
+        if (states[i].error == AXError::invalidUIElement)
+            continue;
+        if (states[i].ok() && !statesOf(states[i]).has(AtspiState::visible) && !scrolled.contains(i))
             continue;
         Element child = AtspiElement::make(objects[i], pid, window);
         if (roles[i].ok())

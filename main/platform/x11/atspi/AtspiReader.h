@@ -13,7 +13,7 @@ namespace platform::x11::atspi {
 namespace AtspiReader {
 
 AXRead copy(const AtspiElement& element, const QString& attribute, int timeoutMs);
-// The children of an object that are shown (AT-SPI also lists the hidden ones), as elements of the process `pid` below the X window `window`.
+// The children of an object that are shown or only scrolled out of sight (AT-SPI also lists the hidden ones), as elements of the process `pid` below the X window `window`.
 AXRead children(const ObjectRef& object, pid_t pid, xcb_window_t window, int timeoutMs);
 // The object's AT-SPI role, read once per handle.
 std::optional<int> role(const AtspiElement& element, int timeoutMs);
@@ -26,6 +26,8 @@ struct States {
 States states(const ObjectRef& object, int timeoutMs);
 // Where the object is on screen, in X's coordinates, or the error that kept it.
 std::pair<AXError, QRect> extents(const ObjectRef& object, int timeoutMs);
+// The rectangle of a GetExtents answer.
+std::pair<AXError, QRect> extentsOf(const CallResult& result);
 // The states in the answer to GetState.
 States statesOf(const CallResult& result);
 

@@ -47,6 +47,11 @@ bool isWindow(int role)
     return role == frame || role == window || role == dialog;
 }
 
+bool scrollsItems(int role)
+{
+    return role == pageTabList || role == list || role == listBox || role == tree || role == treeTable;
+}
+
 bool namesAccelerator(int role)
 {
     return role == pushButton || role == toggleButton || role == menuItem || role == checkMenuItem

@@ -46,6 +46,8 @@ QString axSubrole(int role, const QString& xmlRoles);
 bool isWindow(int role);
 // Menu items and buttons, whose names carry the key that triggers them.
 bool namesAccelerator(int role);
+// Strips, lists and trees, which scroll their items out of sight when full.
+bool scrollsItems(int role);
 } // namespace AtspiRole
 
 // The AT-SPI states this layer reads (bit numbers in GetState's two words).
