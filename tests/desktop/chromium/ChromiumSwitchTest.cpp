@@ -170,15 +170,15 @@ protected:
         }
         return panel_->waitForList([&](const List& list) { return titlesOf(list.tiles).contains(title); });
     }
-    // Opens sessions on the Chromium tile until its peek list is taken by `accepted`: the program
-    // learns what happened in the browser a moment after it did, and an open session keeps
-    // the order of its rows.
-    bool nextSessionShows(const std::function<bool(const List&)>& accepted)
+    // Opens sessions on the Chromium tile until its peek list, once it shows `title`, is taken
+    // by `accepted`: the program learns what happened in the browser a moment after it did,
+    // and an open session keeps the order of its rows.
+    bool nextSessionShows(const QString& title, const std::function<bool(const List&)>& accepted)
     {
         const Deadline deadline(VirtualDesktop::kWait);
         std::optional<List> peek;
         while (!deadline.passed()) {
-            peek = chromiumPeekList(kPages[1]);
+            peek = chromiumPeekList(title);
             const bool shown = peek && accepted(*peek);
             if (!cancel() || shown)
                 return shown;
@@ -289,7 +289,7 @@ TEST_F(ChromiumSwitchTest, TabsSelectedInTheBrowserAreSeenByTheNextSession)
         desktop().chord({x(kControl)}, x(kTab));
         ASSERT_TRUE(desktop().waitUntil([&] { return showsTab(title); }));
         visited.prepend(title);
-        EXPECT_TRUE(nextSessionShows([&](const List& peek) { return titlesOf(peek.tiles).mid(0, visited.size()) == visited; }));
+        EXPECT_TRUE(nextSessionShows(kPages[1], [&](const List& peek) { return titlesOf(peek.tiles).mid(0, visited.size()) == visited; }));
     }
     // The History tile, first in the grid, offers the place visited before the one in front.
     ASSERT_TRUE(panel_->open());
@@ -314,10 +314,10 @@ TEST_F(ChromiumSwitchTest, ATabClosedInTheBrowserIsGoneFromTheNextSession)
         const auto found = strip();
         return found && found->tabs.size() == kShownTitles.size() - 1;
     }));
-    const auto peek = chromiumPeekList(QStringLiteral("Omega page"));
-    ASSERT_TRUE(peek);
-    EXPECT_FALSE(titlesOf(peek->tiles).contains(QStringLiteral("Alpha page"))) << titlesOf(peek->tiles).join(" | ").toStdString();
-    EXPECT_TRUE(titlesOf(peek->tiles).contains(QStringLiteral("Pinned notes")));
+    EXPECT_TRUE(nextSessionShows(QStringLiteral("Omega page"), [](const List& peek) {
+        const QStringList titles = titlesOf(peek.tiles);
+        return !titles.contains(QStringLiteral("Alpha page")) && titles.contains(QStringLiteral("Pinned notes"));
+    }));
 }
 
 TEST_F(ChromiumSwitchTest, ABrowserWithoutItsAccessibilityFlagSwitchesAsAWindowAndIsLoggedOnce)
