@@ -368,9 +368,14 @@ pid_t X11Accessibility::pid(const Element& element)
     return e ? e->pid() : 0;
 }
 
-std::optional<Element> X11Accessibility::elementAt(const Element&, QPointF)
+std::optional<Element> X11Accessibility::elementAt(const Element& application, QPointF point)
 {
-    return std::nullopt;
+    const pid_t process = pid(application);
+    if (process <= 0)
+        return std::nullopt;
+    const std::optional<atspi::ObjectRef> hit =
+        atspi::AtspiReader::objectAt(process, point.toPoint(), timeoutMs(application));
+    return hit ? std::optional(AtspiElement::make(*hit, process, XCB_WINDOW_NONE)) : std::nullopt;
 }
 
 std::function<std::optional<Element>(const RemoteToken&)> X11Accessibility::remoteTokenConstructor()

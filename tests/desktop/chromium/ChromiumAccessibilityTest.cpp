@@ -173,6 +173,32 @@ TEST_F(ChromiumAccessibilityTest, TabsScrolledOutOfAFullStripAreItsChildrenAndAC
     EXPECT_TRUE(final) << "the strip lists " << listed.size() << " tabs: " << listed.join(QLatin1String(", ")).toStdString();
 }
 
+// A point of the screen names the element a click there would reach: inside a tab, the tab
+// or an element of its own; outside the browser's windows, nothing.
+TEST_F(ChromiumAccessibilityTest, TheElementAtAPointOfATabLiesInThatTab)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page", "Beta page", "Gamma page"}));
+    const QList<Element> found = waitForTabs(3);
+    ASSERT_EQ(found.size(), 3);
+    const Element application = WindowElement::application(browser->pid());
+    for (const Element& tab : found) {
+        const AXRead position = ax.copy(tab, "AXPosition");
+        const AXRead size = ax.copy(tab, "AXSize");
+        ASSERT_EQ(position.error, AXError::success);
+        ASSERT_EQ(size.error, AXError::success);
+        const QPointF middle = std::get<QPointF>(*position.value)
+                               + QPointF(std::get<QSizeF>(*size.value).width() / 2, std::get<QSizeF>(*size.value).height() / 2);
+        std::optional<Element> up = ax.elementAt(application, middle);
+        ASSERT_TRUE(up) << "nothing at the middle of " << string(tab, "AXTitle").toStdString();
+        for (int depth = 0; depth < 7 && up && !(*up == tab); ++depth) {
+            const AXRead parent = ax.copy(*up, "AXParent");
+            up = parent.value ? std::optional(std::get<Element>(*parent.value)) : std::nullopt;
+        }
+        EXPECT_EQ(up, tab) << "the element at the middle of " << string(tab, "AXTitle").toStdString() << " is not in it";
+    }
+    EXPECT_FALSE(ax.elementAt(application, QPointF(-50, -50)));
+}
+
 TEST_F(ChromiumAccessibilityTest, PressingATabSelectsIt)
 {
     ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page", "Beta page", "Gamma page"}));

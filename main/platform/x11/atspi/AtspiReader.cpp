@@ -27,6 +27,8 @@ const QString kDisclosureLevel = QStringLiteral("AXDisclosureLevel");
 // A role read together with the children stands for a read of it for this long: a walk
 // that reads the roles of the children it was just given asks the application once.
 constexpr double kFreshRole = 1.0;
+// Levels an element-at-a-point search goes down from a window's frame.
+constexpr int kDeepestHit = 40;
 // Extents of an object in screen coordinates (AT-SPI's coordinate type 0).
 const QString kGetExtents = QStringLiteral("GetExtents");
 const QVariant kScreenCoordinates = QVariant::fromValue(uint(0));
@@ -312,6 +314,31 @@ AXRead copy(const AtspiElement& element, const QString& attribute, int timeoutMs
     if (attribute == kDisclosureLevel && *r == AtspiRole::treeItem)
         return copyLevel(element, 1, timeoutMs);
     return failed(AXError::attributeUnsupported);
+}
+
+std::optional<ObjectRef> objectAt(pid_t pid, QPoint point, int timeoutMs)
+{
+    const QVariantList at{point.x(), point.y(), kScreenCoordinates};
+    for (const ObjectRef& application : AtspiBus::applicationsOf(pid, timeoutMs)) {
+        CallResult frames = AtspiBus::call(application, AtspiBus::accessible, QStringLiteral("GetChildren"), {}, timeoutMs);
+        if (!frames.ok())
+            continue;
+        for (const ObjectRef& frame : AtspiBus::objectsOf(frames.first())) {
+            if (!states(frame, timeoutMs).has(AtspiState::visible) || !extents(frame, timeoutMs).second.contains(point))
+                continue;
+            // Each object names the child of its own under the point; the deepest one is hit.
+            ObjectRef hit = frame;
+            for (int depth = 0; depth < kDeepestHit; ++depth) {
+                CallResult below = AtspiBus::call(hit, AtspiBus::component, QStringLiteral("GetAccessibleAtPoint"), at, timeoutMs);
+                const ObjectRef child = below.ok() ? AtspiBus::objectOf(below.first()) : ObjectRef{};
+                if (child.isNull() || child == hit)
+                    break;
+                hit = child;
+            }
+            return hit;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace platform::x11::atspi::AtspiReader

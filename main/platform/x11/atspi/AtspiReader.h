@@ -3,6 +3,7 @@
 #include "platform/accessibility/Accessibility.h"
 #include "platform/x11/atspi/AtspiElement.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -26,6 +27,9 @@ struct States {
 States states(const ObjectRef& object, int timeoutMs);
 // Where the object is on screen, in X's coordinates, or the error that kept it.
 std::pair<AXError, QRect> extents(const ObjectRef& object, int timeoutMs);
+// The deepest object of the process's shown windows under a point of the screen; absent when
+// none of them lies there.
+std::optional<ObjectRef> objectAt(pid_t pid, QPoint point, int timeoutMs);
 // The rectangle of a GetExtents answer.
 std::pair<AXError, QRect> extentsOf(const CallResult& result);
 // The states in the answer to GetState.
