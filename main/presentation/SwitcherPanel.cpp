@@ -280,11 +280,10 @@ void SwitcherPanel::updateTabPreviews(const QList<std::optional<QImage>>& previe
     gridView->update();
 }
 
-bool SwitcherPanel::focusSearch(const QKeyEvent* event, std::function<void()> keysLost)
+bool SwitcherPanel::focusSearch(const QKeyEvent* event)
 {
     SwitcherSearchField* field = gridView->searchField;
-    if (platform::PanelFocus::isInstalled()
-        && !platform::PanelFocus::shared().take(window_->windowHandle(), std::move(keysLost)))
+    if (platform::PanelFocus::isInstalled() && !platform::PanelFocus::shared().take(window_->windowHandle()))
         return false;
     if (QApplication::activeWindow() != window_.get())
         QApplication::setActiveWindow(window_.get());

@@ -80,9 +80,7 @@ void SwitcherController::beginSearch(const std::optional<platform::KeyEvent>& ev
     searchQuery_ = QString();
     panel_->gridView->searchField->setHidden(false);
     refreshPanel();
-    // Another window that takes the keys from the search leaves a session nothing can
-    // drive any more: it ends, as a lost key-up ends a repeat.
-    if (!panel_->focusSearch(typedKey(event).get(), weakly([](SwitcherController& self) { self.cancel(); }))) {
+    if (!panel_->focusSearch(typedKey(event).get())) {
         leaveSearch();
         return;
     }
