@@ -3,6 +3,10 @@
 // browser keeps them: the icons of 100 tabs (goal: under 50 ms in all), and the recent pages
 // of a History file of 100,000 rows (goal: under 5 ms). Each figure is one whole run,
 // repeated; the report gives the median and the 90th percentile of the runs.
+//
+// Three cases each: the first reads of a profile, which find the lock by waiting out the
+// busy time-out; a new snapshot made within the run, with the lock already known, as at
+// the first read after half a minute; and a snapshot kept from the runs before.
 
 #include "browserdata/BrowserDatabaseSnapshots.h"
 #include "browserdata/BrowserInfoProvider.h"
@@ -109,6 +113,20 @@ private:
     std::unique_ptr<HeldLock> history_;
 };
 
+// The profile the runs of the kept and new snapshot cases share; its locks are found
+// before the first run, as a read of each database found them.
+std::unique_ptr<Profile> sharedProfile;
+
+const Profile& shared()
+{
+    if (!sharedProfile) {
+        sharedProfile = std::make_unique<Profile>();
+        BrowserInfoProvider::lookup(sharedProfile->addresses().front(), browserFolder);
+        BrowserInfoProvider::recentHistory(browserFolder);
+    }
+    return *sharedProfile;
+}
+
 // Outside the measured time: the next read makes its snapshot anew.
 void forgetSnapshots(benchmark::State& state)
 {
@@ -118,10 +136,9 @@ void forgetSnapshots(benchmark::State& state)
 }
 
 // The icons of 100 open tabs, each from the icon database by its page's address. `fresh`:
-// the snapshot is made within the run, as at the first read after half a minute.
-void tabIcons(benchmark::State& state, bool fresh)
+// the snapshot is made within the run.
+void tabIcons(benchmark::State& state, const Profile& profile, bool fresh)
 {
-    Profile profile;
     for (auto _ : state) {
         if (fresh)
             forgetSnapshots(state);
@@ -133,13 +150,14 @@ void tabIcons(benchmark::State& state, bool fresh)
     }
 }
 
-void tabIconsThroughANewSnapshot(benchmark::State& state) { tabIcons(state, true); }
-void tabIconsThroughAKeptSnapshot(benchmark::State& state) { tabIcons(state, false); }
+// A profile of its own per run: nothing of it is known or kept before.
+void tabIconsFindingTheLock(benchmark::State& state) { tabIcons(state, Profile(), false); }
+void tabIconsThroughANewSnapshot(benchmark::State& state) { tabIcons(state, shared(), true); }
+void tabIconsThroughAKeptSnapshot(benchmark::State& state) { tabIcons(state, shared(), false); }
 
 // The recent pages that the peek list offers, read from the History database.
 void recentPages(benchmark::State& state, bool fresh)
 {
-    Profile profile;
     for (auto _ : state) {
         if (fresh)
             forgetSnapshots(state);
@@ -149,8 +167,21 @@ void recentPages(benchmark::State& state, bool fresh)
     }
 }
 
-void recentPagesThroughANewSnapshot(benchmark::State& state) { recentPages(state, true); }
-void recentPagesThroughAKeptSnapshot(benchmark::State& state) { recentPages(state, false); }
+void recentPagesFindingTheLock(benchmark::State& state)
+{
+    const Profile profile;
+    recentPages(state, false);
+}
+void recentPagesThroughANewSnapshot(benchmark::State& state)
+{
+    shared();
+    recentPages(state, true);
+}
+void recentPagesThroughAKeptSnapshot(benchmark::State& state)
+{
+    shared();
+    recentPages(state, false);
+}
 
 void measured(benchmark::internal::Benchmark* benchmark)
 {
@@ -161,6 +192,10 @@ void measured(benchmark::internal::Benchmark* benchmark)
         ->ComputeStatistics("p90", percentile90);
 }
 
+// The cases with a profile of their own come first: a profile's services are the only ones
+// while it lives.
+BENCHMARK(tabIconsFindingTheLock)->Apply(measured);
+BENCHMARK(recentPagesFindingTheLock)->Apply(measured);
 BENCHMARK(tabIconsThroughANewSnapshot)->Apply(measured);
 BENCHMARK(tabIconsThroughAKeptSnapshot)->Apply(measured);
 BENCHMARK(recentPagesThroughANewSnapshot)->Apply(measured);
@@ -171,5 +206,7 @@ BENCHMARK(recentPagesThroughAKeptSnapshot)->Apply(measured);
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    return BenchmarkRun::run(argc, argv);
+    const int result = BenchmarkRun::run(argc, argv);
+    sharedProfile.reset();
+    return result;
 }

@@ -1,5 +1,6 @@
 #include "browserdata/BrowserDatabaseSnapshots.h"
 
+#include "browserdata/BrowserDatabaseSnapshotConnection.h"
 #include "browserdata/PrivateFiles.h"
 
 #include "platform/folders/Folders.h"
@@ -23,7 +24,7 @@ const QString databaseName = QStringLiteral("db");
 const QString logSuffix = QStringLiteral("-wal");
 
 struct Copy {
-    QString path;
+    std::shared_ptr<SnapshotConnection> connection;
     platform::Seconds made = 0;
 };
 
@@ -101,11 +102,13 @@ void noteLocked(const QString& path)
     lockedUntil.insert(path, now() + maxAge);
 }
 
-std::optional<QString> copy(const QString& path)
+std::shared_ptr<SnapshotConnection> copy(const QString& path)
 {
     std::lock_guard guard(lock);
     if (const auto known = copies.constFind(path); known != copies.constEnd() && now() - known->made < maxAge)
-        return known->path;
+        return known->connection;
+    // The old copy's connection closes as soon as no read holds it any more.
+    copies.remove(path);
     const QString root = folder();
     const QString sub = root + QLatin1Char('/') + copyName(path);
     const QString database = sub + QLatin1Char('/') + databaseName;
@@ -113,13 +116,14 @@ std::optional<QString> copy(const QString& path)
         && copyFile(path, database);
     if (!made) {
         Log::debug(Log::Category::favicon, copyFailedLine);
-        return std::nullopt;
+        return nullptr;
     }
     // Without its log the copy holds what the browser last checkpointed, which is still useful.
     if (QFile::exists(path + logSuffix))
         copyFile(path + logSuffix, database + logSuffix);
-    copies.insert(path, Copy{database, now()});
-    return database;
+    const auto connection = std::make_shared<SnapshotConnection>(database);
+    copies.insert(path, Copy{connection, now()});
+    return connection;
 }
 
 } // namespace BrowserDatabase::Snapshots

@@ -6,7 +6,11 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
+#include <memory>
+
+namespace BrowserDatabase {
+class SnapshotConnection;
+}
 
 // Private copies of databases that a running browser keeps locked. A locked file is
 // remembered for a while so that the next reads go straight to its copy, and a copy is
@@ -25,7 +29,8 @@ QString folder();
 void removeAll();
 bool isLocked(const QString& path);
 void noteLocked(const QString& path);
-// The path of a copy of the database (with its log) that is young enough, made when needed.
-std::optional<QString> copy(const QString& path);
+// A copy of the database (with its log) that is young enough, made when needed, with the
+// connection that reads it; none when no copy could be made.
+std::shared_ptr<SnapshotConnection> copy(const QString& path);
 
 } // namespace BrowserDatabase::Snapshots

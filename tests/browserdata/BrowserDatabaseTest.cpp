@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <optional>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -210,4 +213,83 @@ TEST_F(BrowserDatabaseTest, AFileThatCannotBeOpenedForPermissionIsReportedOnce)
     ASSERT_TRUE(reported);
     EXPECT_EQ(reported->value(), EACCES);
     EXPECT_EQ(debugLines(), QStringList({"browser data not readable (errno 13); folder permission needed"}));
+}
+
+TEST_F(BrowserDatabaseTest, AnswersFromACopyLastAsLongAsTheCopyAndNoLonger)
+{
+    const QString path = history();
+    const QString titleSQL = QStringLiteral("SELECT title FROM urls WHERE id = 1");
+    const auto title = [&] { return BrowserDatabase::readBlob(path, titleSQL).value_or("absent"); };
+    std::optional<Connection> browser(std::in_place, path);
+    // Once it has written, the browser keeps the file locked, as Chromium does.
+    ASSERT_EQ(browser->execute("PRAGMA locking_mode = EXCLUSIVE"), SQLITE_OK);
+    ASSERT_EQ(browser->execute("UPDATE urls SET title = 'first' WHERE id = 1"), SQLITE_OK);
+    EXPECT_EQ(title(), "first");
+
+    // Questions that differ in any part get their own answers from the same copy.
+    EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%page4%"})->value(0).value(0), "first");
+    EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%page1%"})->value(0).value(0), "Fixture page 1 — テスト 1");
+    EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%"}, 1)->size(), 1);
+    EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%"}, 3)->size(), 3);
+    EXPECT_EQ(BrowserDatabase::readRows(path, titleSQL), QList<BrowserDatabase::Row>({{"first"}}));
+
+    struct Step {
+        const char* name;
+        const char* written;
+        std::function<void()> then;
+        QByteArray expected;
+    };
+    const QList<Step> steps{
+        {"the copy is still young", "second", [&] { advance(10); }, "first"},
+        {"the copy has aged", nullptr, [&] { advance(BrowserDatabase::Snapshots::maxAge); }, "second"},
+        {"the copies were removed", "third", [] { BrowserDatabase::Snapshots::removeAll(); }, "third"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.written) {
+            ASSERT_EQ(browser->execute(QStringLiteral("UPDATE urls SET title = '%1' WHERE id = 1").arg(step.written).toUtf8().constData()),
+                      SQLITE_OK);
+        }
+        step.then();
+        EXPECT_EQ(title(), step.expected);
+        EXPECT_EQ(title(), step.expected) << "asked again";
+    }
+
+    // The browser quits, and someone else writes: once the lock is forgotten, the file itself is read.
+    browser.reset();
+    browser.emplace(path);
+    ASSERT_EQ(browser->execute("UPDATE urls SET title = 'fourth' WHERE id = 1"), SQLITE_OK);
+    EXPECT_EQ(title(), "third") << "the lock is remembered for a while";
+    advance(BrowserDatabase::Snapshots::maxAge + 1);
+    EXPECT_EQ(title(), "fourth");
+}
+
+TEST_F(BrowserDatabaseTest, AReadOfACopyThatFailedIsTriedAndLoggedAgain)
+{
+    const QString path = history();
+    Connection browser(path);
+    ASSERT_EQ(browser.execute("BEGIN EXCLUSIVE"), SQLITE_OK);
+    struct Case {
+        const char* name;
+        QString sql;
+        bool rows;
+    };
+    const QList<Case> cases{
+        {"a step fails after the rows before it", "SELECT title FROM urls WHERE id = 1\n"
+                                                  "UNION ALL SELECT abs(id - 9223372036854775807 - 2) FROM urls WHERE id = 1", true},
+        {"the statement does not prepare", "SELECT nothing FROM nowhere", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int read = 1; read <= 2; ++read) {
+            log().clear();
+            const auto rows = BrowserDatabase::readRows(path, c.sql);
+            EXPECT_EQ(bool(rows), c.rows);
+            if (rows) {
+                EXPECT_EQ(*rows, QList<BrowserDatabase::Row>({{"Fixture page 4 — テスト 4"}}));
+            }
+            EXPECT_EQ(debugLines().size(), 1) << "read " << read;
+        }
+    }
+    browser.execute("ROLLBACK");
 }
