@@ -280,10 +280,11 @@ void SwitcherPanel::updateTabPreviews(const QList<std::optional<QImage>>& previe
     gridView->update();
 }
 
-bool SwitcherPanel::focusSearch(const QKeyEvent* event)
+bool SwitcherPanel::focusSearch(const QKeyEvent* event, std::function<void()> keysLost)
 {
     SwitcherSearchField* field = gridView->searchField;
-    if (platform::PanelFocus::isInstalled() && !platform::PanelFocus::shared().take(window_->windowHandle()))
+    if (platform::PanelFocus::isInstalled()
+        && !platform::PanelFocus::shared().take(window_->windowHandle(), std::move(keysLost)))
         return false;
     if (QApplication::activeWindow() != window_.get())
         QApplication::setActiveWindow(window_.get());

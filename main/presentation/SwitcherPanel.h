@@ -5,6 +5,7 @@
 
 #include <QRectF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,8 +41,9 @@ public:
     void updateTabPreviews(const QList<std::optional<QImage>>& previews, int overflow, int index);
     // Gives the search field the keyboard (the window system's key focus too, without
     // activating the panel) and replays the key that started the search into it; false
-    // when the field cannot take the focus.
-    bool focusSearch(const QKeyEvent* event);
+    // when the field cannot take the focus. `keysLost` runs when another window takes the
+    // key focus from the field meanwhile.
+    bool focusSearch(const QKeyEvent* event, std::function<void()> keysLost);
     // Hands a key press to the search field as if it had been typed there.
     void typeIntoSearch(const QKeyEvent* event);
     // Ending the search or dismissing the panel hands the key focus back.

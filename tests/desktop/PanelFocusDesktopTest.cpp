@@ -121,7 +121,7 @@ TEST_F(PanelProcess, SearchesOnTheTestDesktop)
 
     SwitcherSearchField* field = panel.gridView->searchField;
     field->show();
-    ASSERT_TRUE(panel.focusSearch(nullptr));
+    ASSERT_TRUE(panel.focusSearch(nullptr, {}));
     if (inputFocus(*c) != window)
         report << QStringLiteral("searching without the focus");
     QEventLoop loop;

@@ -76,6 +76,18 @@ protected:
     {
         return desktop().waitUntil([&] { return keyboardGrabs(mode) > 0; });
     }
+    // Searches with Super+F in the open session. F and Super go up only once the search
+    // field has the keys and the program has given the keyboard back. Needs watchKeyboardGrabs().
+    bool searchWithSuperF()
+    {
+        forgetKeyboardGrabs();
+        desktop().press(x(kF));
+        if (!waitForKeyboardGrab(XCB_NOTIFY_MODE_UNGRAB))
+            return false;
+        desktop().release(x(kF));
+        desktop().release(x(kCommand));
+        return true;
+    }
 
     // Waits until the program has saved `window` as the first of its window order. It saves the
     // order a moment after each change it took in, so by then it has seen `window` in front and
@@ -338,15 +350,10 @@ TEST_F(SwitcherSessionTest, EscapeAndSearchWorkInEveryOneOfRepeatedSessions)
             return selected >= 0 && t[selected].name.startsWith(name);
         });
     };
-    // Searches with Super+F and types `letters`. F and Super go up only once the search
-    // field has the keys and the program has given the keyboard back.
+    // Searches with Super+F and types `letters`.
     const auto search = [&](const QList<int64_t>& letters) {
-        forgetKeyboardGrabs();
-        desktop().press(x(kF));
-        if (!waitForKeyboardGrab(XCB_NOTIFY_MODE_UNGRAB))
+        if (!searchWithSuperF())
             return false;
-        desktop().release(x(kF));
-        desktop().release(x(kCommand));
         for (int64_t key : letters)
             tap(key);
         return true;
@@ -392,4 +399,35 @@ TEST_F(SwitcherSessionTest, EscapeAndSearchWorkInEveryOneOfRepeatedSessions)
         ASSERT_TRUE(desktop().waitUntil([&] { return !panelShown(); })) << "Escape left the panel open";
     }
     ASSERT_TRUE(openSwitcherOnFront());
+}
+
+// Once the search has the keys, another client can take them: a window takes the focus
+// (a "Save changes?" dialog of the application in front), or a client grabs the whole
+// keyboard. A session that no longer gets its keys ends and its panel goes, and the next
+// Super+Tab opens a new one. Repeated, for what a session could leave behind.
+TEST_F(SwitcherSessionTest, ASearchWhoseKeysGoToAnotherClientEndsItsSession)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(watchKeyboardGrabs());
+    const struct {
+        const char* how;
+        std::function<bool()> takeKeys;
+        std::function<void()> giveKeysBack;
+    } ways[] = {
+        {"a window takes the focus", [&] { return receiver_->takeFocus(desktop()); }, [] {}},
+        {"another client grabs the keyboard", [&] { return receiver_->grabKeyboard(); },
+         [&] { receiver_->ungrabKeyboard(); }},
+    };
+    constexpr int rounds = 3;
+    for (const auto& way : ways) {
+        for (int round = 1; round <= rounds; ++round) {
+            SCOPED_TRACE(testing::Message() << way.how << ", round " << round);
+            ASSERT_TRUE(openSwitcher());
+            ASSERT_TRUE(searchWithSuperF()) << "Super+F started no search";
+            ASSERT_TRUE(way.takeKeys());
+            EXPECT_TRUE(desktop().waitUntil([&] { return !panelShown(); })) << "the panel stayed without its keys";
+            way.giveKeysBack();
+        }
+    }
+    ASSERT_TRUE(openSwitcher());
 }

@@ -197,11 +197,11 @@ TEST_F(SwitcherPanelTest, FocusingTheSearchReplaysTheKeyThatStartedIt)
     SwitcherPanel grid(false);
     grid.present(items(2), 0, std::nullopt, true);
     QKeyEvent hidden(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, QStringLiteral("m"));
-    EXPECT_FALSE(grid.focusSearch(&hidden)); // the caller shows the field first
+    EXPECT_FALSE(grid.focusSearch(&hidden, {})); // the caller shows the field first
     grid.gridView->searchField->show();
-    EXPECT_TRUE(grid.focusSearch(&hidden));
+    EXPECT_TRUE(grid.focusSearch(&hidden, {}));
     EXPECT_EQ(grid.gridView->searchField->text(), QStringLiteral("m"));
-    EXPECT_TRUE(grid.focusSearch(nullptr));
+    EXPECT_TRUE(grid.focusSearch(nullptr, {}));
     grid.clearSearchField();
     EXPECT_TRUE(grid.gridView->searchField->isHidden());
     EXPECT_TRUE(grid.gridView->searchField->text().isEmpty());
@@ -216,21 +216,35 @@ TEST_F(SwitcherPanelTest, TheSearchBorrowsTheKeyFocusAndHandsItBack)
     grid.present(items(2), 0, std::nullopt, true);
     EXPECT_EQ(focus.panel(), nullptr); // showing takes no focus
     grid.gridView->searchField->show();
-    ASSERT_TRUE(grid.focusSearch(nullptr));
+    ASSERT_TRUE(grid.focusSearch(nullptr, {}));
     EXPECT_EQ(focus.panel(), grid.window()->windowHandle());
     grid.clearSearchField();
     EXPECT_EQ(focus.panel(), nullptr);
 
     grid.gridView->searchField->show();
-    ASSERT_TRUE(grid.focusSearch(nullptr));
+    ASSERT_TRUE(grid.focusSearch(nullptr, {}));
     grid.dismiss();
     EXPECT_EQ(focus.panel(), nullptr);
+
+    // Another window taking the focus tells the search, once; handed back, nothing does.
+    int lost = 0;
+    grid.present(items(2), 0, std::nullopt, true);
+    grid.gridView->searchField->show();
+    ASSERT_TRUE(grid.focusSearch(nullptr, [&] { ++lost; }));
+    focus.moveAway();
+    focus.moveAway();
+    EXPECT_EQ(lost, 1);
+    grid.gridView->searchField->show();
+    ASSERT_TRUE(grid.focusSearch(nullptr, [&] { ++lost; }));
+    grid.clearSearchField();
+    focus.moveAway();
+    EXPECT_EQ(lost, 1);
 
     // A window system that refuses the focus leaves the search unfocused.
     focus.setRefused(true);
     grid.present(items(2), 0, std::nullopt, true);
     grid.gridView->searchField->show();
-    EXPECT_FALSE(grid.focusSearch(nullptr));
+    EXPECT_FALSE(grid.focusSearch(nullptr, {}));
     EXPECT_FALSE(grid.gridView->searchField->hasFocus());
     platform::PanelFocus::install(nullptr);
 }

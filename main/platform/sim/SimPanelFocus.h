@@ -8,15 +8,18 @@ namespace platform::sim {
 // it until a panel borrows it. Tests can make the window system refuse the panel.
 class SimPanelFocus final : public PanelFocus {
 public:
-    bool take(QWindow* panel) override;
+    bool take(QWindow* panel, Lost lost) override;
     void giveBack(QWindow* panel) override;
 
     // The panel holding the focus; null while the application in front has it.
     QWindow* panel() const { return panel_; }
     void setRefused(bool refused) { refused_ = refused; }
+    // Another window takes the focus, from the panel when it holds it.
+    void moveAway();
 
 private:
     QWindow* panel_ = nullptr;
+    Lost lost_;
     bool refused_ = false;
 };
 

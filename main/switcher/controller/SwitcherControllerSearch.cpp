@@ -80,7 +80,9 @@ void SwitcherController::beginSearch(const std::optional<platform::KeyEvent>& ev
     searchQuery_ = QString();
     panel_->gridView->searchField->setHidden(false);
     refreshPanel();
-    if (!panel_->focusSearch(typedKey(event).get())) {
+    // Another window that takes the keys from the search leaves a session nothing can
+    // drive any more: it ends, as a lost key-up ends a repeat.
+    if (!panel_->focusSearch(typedKey(event).get(), weakly([](SwitcherController& self) { self.cancel(); }))) {
         leaveSearch();
         return;
     }

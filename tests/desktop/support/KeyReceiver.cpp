@@ -21,19 +21,39 @@ std::unique_ptr<KeyReceiver> KeyReceiver::create(VirtualDesktop& desktop)
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     xcb_map_window(c.xcb(), receiver->window_);
     c.flush();
+    return receiver->takeFocus(desktop) ? std::move(receiver) : nullptr;
+}
+
+bool KeyReceiver::takeFocus(VirtualDesktop& desktop)
+{
+    Connection& c = *c_;
     // The window manager maps the window in its own time; focus it once it is viewable.
-    const bool focused = desktop.waitUntil([&] {
-        XReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            c.xcb(), xcb_get_window_attributes(c.xcb(), receiver->window_), nullptr));
+    return desktop.waitUntil([&] {
+        XReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c.xcb(), xcb_get_window_attributes(c.xcb(), window_), nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             return false;
-        if (receiver->hasFocus())
+        if (hasFocus())
             return true;
-        xcb_set_input_focus(c.xcb(), XCB_INPUT_FOCUS_PARENT, receiver->window_, XCB_CURRENT_TIME);
+        xcb_set_input_focus(c.xcb(), XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
         c.flush();
-        return receiver->hasFocus();
+        return hasFocus();
     });
-    return focused ? std::move(receiver) : nullptr;
+}
+
+bool KeyReceiver::grabKeyboard()
+{
+    XReply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+        c_->xcb(),
+        xcb_grab_keyboard(c_->xcb(), 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void KeyReceiver::ungrabKeyboard()
+{
+    xcb_ungrab_keyboard(c_->xcb(), XCB_CURRENT_TIME);
+    c_->sync();
 }
 
 bool KeyReceiver::hasFocus()

@@ -24,6 +24,13 @@ public:
     static std::unique_ptr<KeyReceiver> create(VirtualDesktop& desktop);
 
     xcb_window_t window() const { return window_; }
+    // Takes the input focus, as a dialog of the application in front does; false when it
+    // could not in time.
+    bool takeFocus(VirtualDesktop& desktop);
+    // Grabs the whole keyboard on its window, as a client that wants every key does;
+    // false when another client holds it.
+    bool grabKeyboard();
+    void ungrabKeyboard();
     // Its connection's descriptor, readable when events have come.
     int fd() const { return c_->fd(); }
     // Reads key events until one equals `key`; everything read comes into received().
