@@ -268,7 +268,10 @@ void HotkeyTap::searchFieldTookKeys()
 bool HotkeyTap::shouldCommitOnRelease() const
 {
     const Snapshot state = snapshot();
-    if (state.keepsOpen)
+    // The tap may have read keys past the session's first Tab before the main thread
+    // opened it: once they began a search, the session stays open when the modifier
+    // goes up, as it does for the tap itself.
+    if (state.keepsOpen || state.searching || state.latched)
         return false;
     return (state.sessionModifiers & ~TapHost::shared().currentFlags()) != 0;
 }

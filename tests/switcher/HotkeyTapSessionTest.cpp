@@ -205,12 +205,21 @@ TEST_F(HotkeyTapSessionTest, AnEndForAnOlderSessionLeavesTheNewOneOpen)
     EXPECT_EQ(taken(), QList<Action>{Action::tab(false, true, 3)}) << "the current number ends it";
 }
 
-TEST_F(HotkeyTapSessionTest, ReleaseCommitsOnlyOnceASessionModifierIsUpAndNeverWhenHeldOpen)
+TEST_F(HotkeyTapSessionTest, ReleaseCommitsOnlyOnceASessionModifierIsUpAndNeverWhenHeldOpenOrSearching)
 {
     openSession();
     EXPECT_FALSE(tap->shouldCommitOnRelease());
     host.setCurrentFlags(0);
     EXPECT_TRUE(tap->shouldCommitOnRelease());
+
+    // Super+F and the release of Super, read by the tap before the controller saw the Tab.
+    host.setCurrentFlags(commandFlag);
+    keyboard.press(Key::f);
+    keyboard.release(Key::f);
+    keyboard.lift(commandFlag);
+    EXPECT_FALSE(tap->shouldCommitOnRelease()) << "the search the tap began keeps the session";
+    tap->setSearching(false);
+
     tap->setKeepOpen(true);
     EXPECT_FALSE(tap->shouldCommitOnRelease());
 }
