@@ -268,12 +268,13 @@ void HotkeyTap::searchFieldTookKeys()
 bool HotkeyTap::shouldCommitOnRelease() const
 {
     const Snapshot state = snapshot();
-    // The tap may have read keys past the session's first Tab before the main thread
+    // The taps may have read keys past the session's first Tab before the main thread
     // opened it: once they began a search, the session stays open when the modifier
-    // goes up, as it does for the tap itself.
+    // goes up, as it does for the taps themselves.
     if (state.keepsOpen || state.searching || state.latched)
         return false;
-    return (state.sessionModifiers & ~TapHost::shared().currentFlags()) != 0;
+    const uint64_t held = TapHost::shared().currentFlags() | readFlags_.load();
+    return (state.sessionModifiers & ~held) != 0;
 }
 
 QList<HotkeyTap::Binding> HotkeyTap::bindings() const

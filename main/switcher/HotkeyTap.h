@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -73,8 +74,9 @@ public:
     void setSearching(bool searching);
     // The search field of the running search now receives the keys itself.
     void searchFieldTookKeys();
-    // Whether releasing now commits: never in keep-open mode, else once a session
-    // modifier is no longer held.
+    // Whether releasing now commits: never in keep-open mode or once the taps began a
+    // search, else once a session modifier is no longer held, both on the keyboard and
+    // in the last key event the taps read.
     bool shouldCommitOnRelease() const;
 
     QList<Binding> bindings() const;
@@ -161,6 +163,10 @@ private:
     Recorder recorder_;
     bool enabledFlag_ = true;
     std::shared_ptr<platform::RunLoopThread> tapRunLoop_;
+
+    // The modifiers of the last key event the taps read. Keys typed after the session's
+    // Tab that they have not read yet (a search's Super+F, say) come before the release.
+    std::atomic<uint64_t> readFlags_ = 0;
 
     // Tap thread only.
     std::optional<platform::TapId> tap_;

@@ -84,6 +84,8 @@ platform::KeyClaim HotkeyTap::claimFor(const Snapshot& state)
 
 Verdict HotkeyTap::handle(const KeyEvent& event)
 {
+    if (event.type == EventType::keyDown || event.type == EventType::keyUp || event.type == EventType::flagsChanged)
+        readFlags_.store(event.flags);
     return forgetReleaseWhenPassed(event, decideKeyTap(event), swallowedKeyUps_);
 }
 

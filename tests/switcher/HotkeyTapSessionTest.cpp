@@ -205,19 +205,23 @@ TEST_F(HotkeyTapSessionTest, AnEndForAnOlderSessionLeavesTheNewOneOpen)
     EXPECT_EQ(taken(), QList<Action>{Action::tab(false, true, 3)}) << "the current number ends it";
 }
 
-TEST_F(HotkeyTapSessionTest, ReleaseCommitsOnlyOnceASessionModifierIsUpAndNeverWhenHeldOpenOrSearching)
+TEST_F(HotkeyTapSessionTest, ReleaseCommitsOnlyOnceTheTapsReadTheModifierGoingUpAndNeverWhenHeldOpenOrSearching)
 {
     openSession();
     EXPECT_FALSE(tap->shouldCommitOnRelease());
     host.setCurrentFlags(0);
+    EXPECT_FALSE(tap->shouldCommitOnRelease()) << "the keys typed before the release are not read yet";
+    keyboard.lift(commandFlag);
     EXPECT_TRUE(tap->shouldCommitOnRelease());
 
-    // Super+F and the release of Super, read by the tap before the controller saw the Tab.
+    // Super+F and the release of Super, read by the taps before the controller saw the Tab.
     host.setCurrentFlags(commandFlag);
+    openSession();
     keyboard.press(Key::f);
     keyboard.release(Key::f);
     keyboard.lift(commandFlag);
-    EXPECT_FALSE(tap->shouldCommitOnRelease()) << "the search the tap began keeps the session";
+    host.setCurrentFlags(0);
+    EXPECT_FALSE(tap->shouldCommitOnRelease()) << "the search the taps began keeps the session";
     tap->setSearching(false);
 
     tap->setKeepOpen(true);
