@@ -4,9 +4,10 @@
 // of a History file of 100,000 rows (goal: under 5 ms). Each figure is one whole run,
 // repeated; the report gives the median and the 90th percentile of the runs.
 //
-// Three cases each: the first reads of a profile, which find the lock by waiting out the
-// busy time-out; a new snapshot made within the run, with the lock already known, as at
-// the first read after half a minute; and a snapshot kept from the runs before.
+// Four cases each: the first reads of a profile, which find the lock by waiting out the
+// busy time-out; a new snapshot made within the run, with the lock already known; a
+// snapshot kept from the runs before; and the reads half a minute later, when both the
+// lock and the snapshot are forgotten while the browser has written nothing meanwhile.
 
 #include "browserdata/BrowserDatabaseSnapshots.h"
 #include "browserdata/BrowserInfoProvider.h"
@@ -102,6 +103,8 @@ public:
     }
 
     const QStringList& addresses() const { return addresses_; }
+    // Forgets, as time does, which files were locked and which snapshots are young.
+    void age() { dispatcher_.advance(BrowserDatabase::Snapshots::maxAge); }
 
 private:
     QTemporaryDir scratch_;
@@ -117,7 +120,7 @@ private:
 // before the first run, as a read of each database found them.
 std::unique_ptr<Profile> sharedProfile;
 
-const Profile& shared()
+Profile& shared()
 {
     if (!sharedProfile) {
         sharedProfile = std::make_unique<Profile>();
@@ -127,21 +130,30 @@ const Profile& shared()
     return *sharedProfile;
 }
 
-// Outside the measured time: the next read makes its snapshot anew.
-void forgetSnapshots(benchmark::State& state)
+// How a run begins, outside the measured time.
+enum class Start {
+    asBefore,
+    // The next read makes its snapshot anew.
+    withoutSnapshots,
+    // Half a minute later.
+    later,
+};
+
+void begin(benchmark::State& state, Start start)
 {
     state.PauseTiming();
-    BrowserDatabase::Snapshots::removeAll();
+    if (start == Start::withoutSnapshots)
+        BrowserDatabase::Snapshots::removeAll();
+    if (start == Start::later)
+        shared().age();
     state.ResumeTiming();
 }
 
-// The icons of 100 open tabs, each from the icon database by its page's address. `fresh`:
-// the snapshot is made within the run.
-void tabIcons(benchmark::State& state, const Profile& profile, bool fresh)
+// The icons of 100 open tabs, each from the icon database by its page's address.
+void tabIcons(benchmark::State& state, const Profile& profile, Start start)
 {
     for (auto _ : state) {
-        if (fresh)
-            forgetSnapshots(state);
+        begin(state, start);
         int found = 0;
         for (const QString& address : profile.addresses())
             found += BrowserInfoProvider::lookup(address, browserFolder) ? 1 : 0;
@@ -151,16 +163,16 @@ void tabIcons(benchmark::State& state, const Profile& profile, bool fresh)
 }
 
 // A profile of its own per run: nothing of it is known or kept before.
-void tabIconsFindingTheLock(benchmark::State& state) { tabIcons(state, Profile(), false); }
-void tabIconsThroughANewSnapshot(benchmark::State& state) { tabIcons(state, shared(), true); }
-void tabIconsThroughAKeptSnapshot(benchmark::State& state) { tabIcons(state, shared(), false); }
+void tabIconsFindingTheLock(benchmark::State& state) { tabIcons(state, Profile(), Start::asBefore); }
+void tabIconsThroughANewSnapshot(benchmark::State& state) { tabIcons(state, shared(), Start::withoutSnapshots); }
+void tabIconsThroughAKeptSnapshot(benchmark::State& state) { tabIcons(state, shared(), Start::asBefore); }
+void tabIconsOfAnUnchangedFileLater(benchmark::State& state) { tabIcons(state, shared(), Start::later); }
 
 // The recent pages that the peek list offers, read from the History database.
-void recentPages(benchmark::State& state, bool fresh)
+void recentPages(benchmark::State& state, Start start)
 {
     for (auto _ : state) {
-        if (fresh)
-            forgetSnapshots(state);
+        begin(state, start);
         const QList<BrowserInfoProvider::HistoryEntry> pages = BrowserInfoProvider::recentHistory(browserFolder);
         if (pages.size() != BrowserInfoProvider::recentHistoryLimit)
             state.SkipWithError("the recent pages were not read");
@@ -170,17 +182,22 @@ void recentPages(benchmark::State& state, bool fresh)
 void recentPagesFindingTheLock(benchmark::State& state)
 {
     const Profile profile;
-    recentPages(state, false);
+    recentPages(state, Start::asBefore);
 }
 void recentPagesThroughANewSnapshot(benchmark::State& state)
 {
     shared();
-    recentPages(state, true);
+    recentPages(state, Start::withoutSnapshots);
 }
 void recentPagesThroughAKeptSnapshot(benchmark::State& state)
 {
     shared();
-    recentPages(state, false);
+    recentPages(state, Start::asBefore);
+}
+void recentPagesOfAnUnchangedFileLater(benchmark::State& state)
+{
+    shared();
+    recentPages(state, Start::later);
 }
 
 void measured(benchmark::internal::Benchmark* benchmark)
@@ -200,6 +217,8 @@ BENCHMARK(tabIconsThroughANewSnapshot)->Apply(measured);
 BENCHMARK(tabIconsThroughAKeptSnapshot)->Apply(measured);
 BENCHMARK(recentPagesThroughANewSnapshot)->Apply(measured);
 BENCHMARK(recentPagesThroughAKeptSnapshot)->Apply(measured);
+BENCHMARK(tabIconsOfAnUnchangedFileLater)->Apply(measured);
+BENCHMARK(recentPagesOfAnUnchangedFileLater)->Apply(measured);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace BrowserDatabase {
 
 namespace {
@@ -59,6 +61,13 @@ void SnapshotConnection::keep(const Question& question, Answer answer)
         return;
     answers_.insert(question, std::move(answer));
     answerBytes_ += bytes;
+}
+
+void SnapshotConnection::takeAnswers(SnapshotConnection& earlier)
+{
+    std::lock_guard guard(earlier.mutex_);
+    answers_ = std::exchange(earlier.answers_, {});
+    answerBytes_ = std::exchange(earlier.answerBytes_, 0);
 }
 
 void SnapshotConnection::finalizeStatements()

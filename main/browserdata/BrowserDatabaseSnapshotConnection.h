@@ -54,6 +54,8 @@ public:
 
     const Answer* answer(const Question& question) const;
     void keep(const Question& question, Answer answer);
+    // Takes the answers of an earlier copy that holds the same bytes.
+    void takeAnswers(SnapshotConnection& earlier);
 
 private:
     void finalizeStatements();

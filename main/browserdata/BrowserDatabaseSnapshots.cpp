@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -37,34 +38,70 @@ platform::Seconds now()
     return platform::Dispatcher::shared().clock().monotonic();
 }
 
-// Copies a file into a new file of its own, readable by this user only; a file larger
-// than the cap, or one that grows past it while copied, is not copied.
-bool copyFile(const QString& from, const QString& to)
+// A file descriptor, closed with its holder; none when negative.
+class OpenFile {
+public:
+    explicit OpenFile(const QString& path) : descriptor_(open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile()
+    {
+        if (descriptor_ >= 0)
+            close(descriptor_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+// Whether the file's next bytes are these; its reading position moves past them.
+bool continuesWith(int file, const char* bytes, ssize_t size)
 {
-    const int source = open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
+    char buffer[1 << 16];
+    ssize_t done = 0;
+    while (done < size) {
+        const ssize_t count = read(file, buffer + done, size_t(size - done));
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return memcmp(buffer, bytes, size_t(size)) == 0;
+}
+
+// Copies a file into a new file of its own, readable by this user only; a file larger
+// than the cap, or one that grows past it while copied, is not copied. `same` tells
+// whether the copy holds exactly the bytes of `earlier` (an open file, or none).
+bool copyFile(const QString& from, const QString& to, int earlier, bool& same)
+{
+    same = false;
+    const OpenFile source(from);
+    if (source.descriptor() < 0)
         return false;
     struct stat status {};
-    bool copied = fstat(source, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= sizeCap;
+    bool copied = fstat(source.descriptor(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= sizeCap;
     const int target =
         copied ? open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PrivateFiles::fileMode)
                : -1;
     copied = copied && target >= 0;
+    bool matches = earlier >= 0;
     int64_t total = 0;
     char buffer[1 << 16];
     while (copied) {
-        const ssize_t count = read(source, buffer, sizeof buffer);
+        const ssize_t count = read(source.descriptor(), buffer, sizeof buffer);
         if (count == 0)
             break;
         total += count;
         copied = count > 0 && total <= sizeCap && write(target, buffer, size_t(count)) == count;
+        matches = matches && copied && continuesWith(earlier, buffer, count);
     }
-    close(source);
     if (target >= 0) {
         copied = close(target) == 0 && copied;
         if (!copied)
             QFile::remove(to);
     }
+    char next = 0;
+    same = copied && matches && read(earlier, &next, 1) == 0;
     return copied;
 }
 
@@ -105,23 +142,34 @@ void noteLocked(const QString& path)
 std::shared_ptr<SnapshotConnection> copy(const QString& path)
 {
     std::lock_guard guard(lock);
-    if (const auto known = copies.constFind(path); known != copies.constEnd() && now() - known->made < maxAge)
+    const auto known = copies.constFind(path);
+    if (known != copies.constEnd() && now() - known->made < maxAge)
         return known->connection;
-    // The old copy's connection closes as soon as no read holds it any more.
+    // The copy this one replaces is read alongside, before its folder goes: when the new
+    // copy holds the same bytes, the answers of the old one still hold. Its connection
+    // closes as soon as no read holds it any more.
+    const std::shared_ptr<SnapshotConnection> earlier = known != copies.constEnd() ? known->connection : nullptr;
     copies.remove(path);
+    const QString noFile;
+    const OpenFile earlierDatabase(earlier ? earlier->path() : noFile);
+    const OpenFile earlierLog(earlier ? earlier->path() + logSuffix : noFile);
     const QString root = folder();
     const QString sub = root + QLatin1Char('/') + copyName(path);
     const QString database = sub + QLatin1Char('/') + databaseName;
+    bool same = false;
     const bool made = PrivateFiles::makeFolder(root) && (QDir(sub).removeRecursively(), PrivateFiles::makeFolder(sub))
-        && copyFile(path, database);
+        && copyFile(path, database, earlierDatabase.descriptor(), same);
     if (!made) {
         Log::debug(Log::Category::favicon, copyFailedLine);
         return nullptr;
     }
     // Without its log the copy holds what the browser last checkpointed, which is still useful.
+    bool sameLog = earlierLog.descriptor() < 0;
     if (QFile::exists(path + logSuffix))
-        copyFile(path + logSuffix, database + logSuffix);
+        copyFile(path + logSuffix, database + logSuffix, earlierLog.descriptor(), sameLog);
     const auto connection = std::make_shared<SnapshotConnection>(database);
+    if (same && sameLog)
+        connection->takeAnswers(*earlier);
     copies.insert(path, Copy{connection, now()});
     return connection;
 }

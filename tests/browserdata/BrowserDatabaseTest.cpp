@@ -215,53 +215,61 @@ TEST_F(BrowserDatabaseTest, AFileThatCannotBeOpenedForPermissionIsReportedOnce)
     EXPECT_EQ(debugLines(), QStringList({"browser data not readable (errno 13); folder permission needed"}));
 }
 
-TEST_F(BrowserDatabaseTest, AnswersFromACopyLastAsLongAsTheCopyAndNoLonger)
+TEST_F(BrowserDatabaseTest, AnswersFromACopyLastAsLongAsTheCopyHoldsTheSameBytes)
 {
-    const QString path = history();
     const QString titleSQL = QStringLiteral("SELECT title FROM urls WHERE id = 1");
-    const auto title = [&] { return BrowserDatabase::readBlob(path, titleSQL).value_or("absent"); };
-    std::optional<Connection> browser(std::in_place, path);
-    // Once it has written, the browser keeps the file locked, as Chromium does.
-    ASSERT_EQ(browser->execute("PRAGMA locking_mode = EXCLUSIVE"), SQLITE_OK);
-    ASSERT_EQ(browser->execute("UPDATE urls SET title = 'first' WHERE id = 1"), SQLITE_OK);
-    EXPECT_EQ(title(), "first");
+    // With a write-ahead log, the browser's writes stay in the log and the database file is unchanged.
+    for (const char* journal : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(journal);
+        BrowserDatabase::Snapshots::removeAll();
+        const QString path = history(journal);
+        const auto title = [&] { return BrowserDatabase::readBlob(path, titleSQL).value_or("absent"); };
+        std::optional<Connection> browser(std::in_place, path);
+        // Once it has written, the browser keeps the file locked, as Chromium does.
+        ASSERT_EQ(browser->execute("PRAGMA locking_mode = EXCLUSIVE"), SQLITE_OK);
+        ASSERT_EQ(browser->execute(QStringLiteral("PRAGMA journal_mode = %1").arg(journal).toUtf8().constData()), SQLITE_OK);
+        ASSERT_EQ(browser->execute("UPDATE urls SET title = 'first' WHERE id = 1"), SQLITE_OK);
+        EXPECT_EQ(title(), "first");
 
-    // Questions that differ in any part get their own answers from the same copy.
-    EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%page4%"})->value(0).value(0), "first");
-    EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%page1%"})->value(0).value(0), "Fixture page 1 — テスト 1");
-    EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%"}, 1)->size(), 1);
-    EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%"}, 3)->size(), 3);
-    EXPECT_EQ(BrowserDatabase::readRows(path, titleSQL), QList<BrowserDatabase::Row>({{"first"}}));
+        // Questions that differ in any part get their own answers from the same copy.
+        EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%page4%"})->value(0).value(0), "first");
+        EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%page1%"})->value(0).value(0), "Fixture page 1 — テスト 1");
+        EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%"}, 1)->size(), 1);
+        EXPECT_EQ(BrowserDatabase::readRows(path, titlesSQL, {"%"}, 3)->size(), 3);
+        EXPECT_EQ(BrowserDatabase::readRows(path, titleSQL), QList<BrowserDatabase::Row>({{"first"}}));
 
-    struct Step {
-        const char* name;
-        const char* written;
-        std::function<void()> then;
-        QByteArray expected;
-    };
-    const QList<Step> steps{
-        {"the copy is still young", "second", [&] { advance(10); }, "first"},
-        {"the copy has aged", nullptr, [&] { advance(BrowserDatabase::Snapshots::maxAge); }, "second"},
-        {"the copies were removed", "third", [] { BrowserDatabase::Snapshots::removeAll(); }, "third"},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        if (step.written) {
-            ASSERT_EQ(browser->execute(QStringLiteral("UPDATE urls SET title = '%1' WHERE id = 1").arg(step.written).toUtf8().constData()),
-                      SQLITE_OK);
+        struct Step {
+            const char* name;
+            const char* written;
+            std::function<void()> then;
+            QByteArray expected;
+        };
+        const QList<Step> steps{
+            {"the copy is still young", "second", [&] { advance(10); }, "first"},
+            {"the copy has aged", nullptr, [&] { advance(BrowserDatabase::Snapshots::maxAge); }, "second"},
+            {"the copy has aged again, the file unchanged", nullptr, [&] { advance(BrowserDatabase::Snapshots::maxAge); }, "second"},
+            {"the copy has aged after a write", "third", [&] { advance(BrowserDatabase::Snapshots::maxAge); }, "third"},
+            {"the copies were removed", "fourth", [] { BrowserDatabase::Snapshots::removeAll(); }, "fourth"},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            if (step.written) {
+                const QString update = QStringLiteral("UPDATE urls SET title = '%1' WHERE id = 1").arg(step.written);
+                ASSERT_EQ(browser->execute(update.toUtf8().constData()), SQLITE_OK);
+            }
+            step.then();
+            EXPECT_EQ(title(), step.expected);
+            EXPECT_EQ(title(), step.expected) << "asked again";
         }
-        step.then();
-        EXPECT_EQ(title(), step.expected);
-        EXPECT_EQ(title(), step.expected) << "asked again";
-    }
 
-    // The browser quits, and someone else writes: once the lock is forgotten, the file itself is read.
-    browser.reset();
-    browser.emplace(path);
-    ASSERT_EQ(browser->execute("UPDATE urls SET title = 'fourth' WHERE id = 1"), SQLITE_OK);
-    EXPECT_EQ(title(), "third") << "the lock is remembered for a while";
-    advance(BrowserDatabase::Snapshots::maxAge + 1);
-    EXPECT_EQ(title(), "fourth");
+        // The browser quits, and someone else writes: once the lock is forgotten, the file itself is read.
+        browser.reset();
+        browser.emplace(path);
+        ASSERT_EQ(browser->execute("UPDATE urls SET title = 'fifth' WHERE id = 1"), SQLITE_OK);
+        EXPECT_EQ(title(), "fourth") << "the lock is remembered for a while";
+        advance(BrowserDatabase::Snapshots::maxAge + 1);
+        EXPECT_EQ(title(), "fifth");
+    }
 }
 
 TEST_F(BrowserDatabaseTest, AReadOfACopyThatFailedIsTriedAndLoggedAgain)
