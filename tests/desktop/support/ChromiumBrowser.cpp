@@ -66,18 +66,26 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowser::start(VirtualDesktop& desktop,
                         QStringLiteral("--window-size=1000,700")};
     if (options.accessibility)
         command.append(QStringLiteral("--force-renderer-accessibility"));
+    if (!options.windowClass.isEmpty())
+        command.append(QStringLiteral("--class=") + options.windowClass);
     // Chromium refuses to start as root inside its sandbox; the test machines run as root.
     if (getuid() == 0)
         command.append(QStringLiteral("--no-sandbox"));
     const QString extension = browser->writeArrangement(options);
     if (!extension.isEmpty())
         command.append(QStringLiteral("--load-extension=") + extension);
-    for (const QString& page : options.pages)
-        command.append(browser->pageAddress(page));
+    const bool application = !options.appBody.isEmpty();
+    if (application) {
+        command.append(QStringLiteral("--app=") + browser->pageAddress(options.pages.first(), options.appBody));
+    } else {
+        for (const QString& page : options.pages)
+            command.append(browser->pageAddress(page));
+    }
     browser->process_ = desktop.launch(command);
     if (!browser->process_)
         return nullptr;
-    const QString title = options.pages.first() + QStringLiteral(" - Chromium");
+    // An application window is titled by its page alone.
+    const QString title = application ? options.pages.first() : options.pages.first() + QStringLiteral(" - Chromium");
     auto window = desktop.waitForClient([&](const platform::x11::ClientInfo& w) { return w.title == title; }, kStartWait);
     if (!window)
         return nullptr;
@@ -115,7 +123,7 @@ QString ChromiumBrowser::writeArrangement(const Options& options)
     return folder;
 }
 
-QString ChromiumBrowser::pageAddress(const QString& title)
+QString ChromiumBrowser::pageAddress(const QString& title, const QString& body)
 {
     QString name = title;
     name.replace(QLatin1Char(' '), QLatin1Char('-'));
@@ -123,9 +131,10 @@ QString ChromiumBrowser::pageAddress(const QString& title)
     if (!QFile::exists(path)) {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly)) {
+            const QString heading = QStringLiteral("<h1>%1</h1>").arg(title.toHtmlEscaped());
             file.write(QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
-                                      "<body><h1>%1</h1></body></html>")
-                           .arg(title.toHtmlEscaped())
+                                      "<body>%2</body></html>")
+                           .arg(title.toHtmlEscaped(), body.isEmpty() ? heading : body)
                            .toUtf8());
         }
     }

@@ -36,6 +36,11 @@ public:
         QStringList secondWindow;
         // The profile folder (--user-data-dir); a scratch folder of its own when empty.
         QString userDataDir;
+        // An application window (--app=) instead of a browser window: the one page of `pages`,
+        // whose body is this HTML, in a window titled by the page alone.
+        QString appBody;
+        // The class of its windows (--class=), as an application built on Chromium names itself.
+        QString windowClass;
     };
 
     // Null when Chromium could not be started or showed no window in time.
@@ -49,8 +54,9 @@ public:
     const platform::x11::ClientInfo& window() const { return window_; }
     // The second window of `Options::secondWindow`; absent when none was asked for.
     const std::optional<platform::x11::ClientInfo>& secondWindow() const { return secondWindow_; }
-    // The address of a local page with this title (written when first asked for).
-    QString pageAddress(const QString& title);
+    // The address of a local page with this title (written when first asked for), whose body
+    // is `body`, or a heading of the title when it is empty.
+    QString pageAddress(const QString& title, const QString& body = {});
     ChildProcess& process() { return *process_; }
 
 private:

@@ -54,13 +54,14 @@ protected:
         });
     }
 
-    // Puts the test's window in front and starts the program with `settings` (on-off settings by key).
-    void startProgram(const QHash<QString, bool>& settings = {})
+    // Puts the test's window in front and starts the program with `settings` (on-off settings by
+    // key) and the installed applications' `desktopFiles` (contents by file name).
+    void startProgram(const QHash<QString, bool>& settings = {}, const QHash<QString, QByteArray>& desktopFiles = {})
     {
         receiver_ = KeyReceiver::create(desktop());
         ASSERT_TRUE(receiver_) << "the window in front did not get the focus";
         desktop().wakeOn(receiver_->fd());
-        program_ = RunningProgram::start(desktop(), false, settings);
+        program_ = RunningProgram::start(desktop(), false, settings, {}, desktopFiles);
         ASSERT_TRUE(program_) << "pavrelle did not start";
         panel_ = ProgramPanel::connect(desktop(), *program_, *receiver_);
         ASSERT_TRUE(panel_);

@@ -19,6 +19,7 @@
 namespace {
 const QString kConfig = QStringLiteral("/.config");
 const QString kData = QStringLiteral("/.local/share");
+const QString kApplications = QStringLiteral("/applications");
 const QString kCache = QStringLiteral("/.cache");
 const QString kRuntime = QStringLiteral("/runtime");
 const QString kErrorFile = QStringLiteral("/pavrelle-errors.txt");
@@ -52,7 +53,8 @@ bool answers(const xcb_generic_event_t& event, const xcb_client_message_event_t&
 } // namespace
 
 std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop, bool firstStart,
-                                                      const QHash<QString, bool>& settings, const QStringList& launcher)
+                                                      const QHash<QString, bool>& settings, const QStringList& launcher,
+                                                      const QHash<QString, QByteArray>& desktopFiles)
 {
     std::unique_ptr<RunningProgram> program(new RunningProgram);
     program->launcher_ = launcher;
@@ -71,6 +73,13 @@ std::unique_ptr<RunningProgram> RunningProgram::start(VirtualDesktop& desktop, b
     }
     for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
         store.setBool(it.key(), it.value());
+    const QString applications = home + kData + kApplications;
+    QDir().mkpath(applications);
+    for (auto it = desktopFiles.constBegin(); it != desktopFiles.constEnd(); ++it) {
+        QFile file(applications + u'/' + it.key());
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
+            return nullptr;
+    }
     const QByteArray bus = desktop.sessionBus().isEmpty() ? kNoSessionBus.arg(home).toLocal8Bit() : desktop.sessionBus();
     program->environment_ = {{"DISPLAY", desktop.display()},
                                              // The tests run Qt offscreen; the program is to show real windows.

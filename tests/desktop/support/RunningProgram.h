@@ -22,10 +22,13 @@ public:
     // A person who has finished setting up, unless `firstStart` (the onboarding window then
     // opens at launch), with `settings` (on-off settings by key) besides. `launcher`, when
     // given, is a command that ends by running the program with the arguments that follow it
-    // (e.g. one that first mounts folders in a namespace of its own).
+    // (e.g. one that first mounts folders in a namespace of its own). `desktopFiles` (contents
+    // by file name) are installed in its own applications folder, as a person's installed
+    // applications are.
     static std::unique_ptr<RunningProgram> start(VirtualDesktop& desktop, bool firstStart = false,
                                                  const QHash<QString, bool>& settings = {},
-                                                 const QStringList& launcher = {});
+                                                 const QStringList& launcher = {},
+                                                 const QHash<QString, QByteArray>& desktopFiles = {});
     // Starts the program once more with the same home and environment, as a person starting it
     // again would; the process runs until it ends by itself.
     std::unique_ptr<ChildProcess> startAgain() const;
