@@ -72,24 +72,34 @@ IconCache::ApplicationIcons IconCache::workspaceIcons()
 
 IconCache::IconCache(ApplicationIcons applicationIcons) : applicationIcons_(std::move(applicationIcons)) {}
 
-QImage IconCache::renderApplicationIcon(pid_t pid) const
+IconCache::ApplicationEntry IconCache::renderApplicationIcon(pid_t pid, const std::optional<QString>& bundleID) const
 {
-    const std::optional<QImage> source = applicationIcons_ ? applicationIcons_(pid) : std::nullopt;
-    return render([&](platform::Canvas& canvas) {
-        if (source && !source->isNull())
+    std::optional<QImage> source = applicationIcons_ ? applicationIcons_(pid) : std::nullopt;
+    if (source && source->isNull())
+        source.reset();
+    SourceKey key;
+    if (source) {
+        const QImage pixels = source->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        key = std::pair(pixels.size(), qHashBits(pixels.constBits(), size_t(pixels.sizeInBytes()), QHashSeed::globalSeed()));
+    }
+    for (const ApplicationEntry& entry : cache_) {
+        if (entry.source == key)
+            return {bundleID, entry.image, key};
+    }
+    const QImage image = render([&](platform::Canvas& canvas) {
+        if (source)
             canvas.drawImage(*source, QRectF(0, 0, points, points), 1);
         else
             genericApplication(canvas);
     });
+    return {bundleID, image, key};
 }
 
 QImage IconCache::icon(pid_t pid)
 {
     if (const auto found = cache_.constFind(pid); found != cache_.constEnd())
         return found->image;
-    const QImage image = renderApplicationIcon(pid);
-    cache_.insert(pid, {std::nullopt, image});
-    return image;
+    return cache_.insert(pid, renderApplicationIcon(pid, std::nullopt))->image;
 }
 
 void IconCache::prefetch(const QList<WindowItem>& items)
@@ -105,7 +115,7 @@ void IconCache::prefetch(const QList<WindowItem>& items)
             }
             remove(item.pid);
         }
-        cache_.insert(item.pid, {item.bundleID, renderApplicationIcon(item.pid)});
+        cache_.insert(item.pid, renderApplicationIcon(item.pid, item.bundleID));
     }
 }
 

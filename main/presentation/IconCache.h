@@ -45,9 +45,13 @@ public:
     int groupInitialCount() const { return int(groupInitials_.size()); }
 
 private:
+    // The source image's size and a hash of its pixels; empty for the generic icon.
+    using SourceKey = std::optional<std::pair<QSize, size_t>>;
     struct ApplicationEntry {
         std::optional<QString> bundleID;
         QImage image;
+        // What the image was rendered from: equal sources give equal images.
+        SourceKey source;
     };
     struct WindowEntry {
         pid_t pid = 0;
@@ -55,7 +59,9 @@ private:
         QImage favicon;
     };
 
-    QImage renderApplicationIcon(pid_t pid) const;
+    // Processes of one application, and applications without an icon of their own, show the
+    // same image: it is rendered once and shared.
+    ApplicationEntry renderApplicationIcon(pid_t pid, const std::optional<QString>& bundleID) const;
 
     ApplicationIcons applicationIcons_;
     QHash<pid_t, ApplicationEntry> cache_;

@@ -27,8 +27,10 @@ class IconCacheTest : public ::testing::Test {
 protected:
     IconCache cache{[this](pid_t pid) -> std::optional<QImage> {
         ++lookups;
-        if (pid == 42)
+        if (pid == 42 || pid == 43)
             return solid(Qt::red);
+        if (pid == 44)
+            return solid(Qt::blue);
         return std::nullopt;
     }};
     int lookups = 0;
@@ -54,6 +56,24 @@ TEST_F(IconCacheTest, AMissingApplicationGetsTheGenericIconOnce)
     cache.remove(7);
     cache.icon(7);
     EXPECT_EQ(lookups, 2);
+}
+
+TEST_F(IconCacheTest, ProcessesWithEqualIconsShareOneImage)
+{
+    // 42 and 43 give equal pixels in images of their own; 7 and 8 have no icon.
+    const QImage red = cache.icon(42);
+    EXPECT_EQ(cache.icon(43).cacheKey(), red.cacheKey());
+    EXPECT_EQ(cache.icon(8).cacheKey(), cache.icon(7).cacheKey());
+    EXPECT_NE(cache.icon(7).cacheKey(), red.cacheKey());
+    EXPECT_NE(cache.icon(44).cacheKey(), red.cacheKey());
+    EXPECT_EQ(QColor(cache.icon(44).pixel(128, 128)), QColor(Qt::blue));
+    // Every process is still asked for its own icon.
+    EXPECT_EQ(lookups, 5);
+    // One process going takes nothing from the other.
+    cache.remove(42);
+    EXPECT_EQ(QColor(cache.icon(43).pixel(128, 128)), QColor(Qt::red));
+    EXPECT_EQ(QColor(cache.icon(42).pixel(128, 128)), QColor(Qt::red));
+    EXPECT_EQ(lookups, 6);
 }
 
 TEST_F(IconCacheTest, WindowTilesComeAndGoWithTheirFavicons)
