@@ -418,17 +418,20 @@ QList<ClientInfo> ClientReader::describe(const QList<xcb_window_t>& windows)
     return result;
 }
 
-QList<xcb_window_t> ClientReader::madeBy(const QList<xcb_window_t>& windows, pid_t pid)
+QList<xcb_window_t> ClientReader::madeBy(const QList<xcb_window_t>& windows, pid_t pid,
+                                         const QHash<xcb_window_t, pid_t>& known)
 {
     // A window's process never changes: the observers' hub answers for the windows it has seen,
-    // and only the others are asked about.
-    const QHash<xcb_window_t, pid_t> known = X11ObserverHub::knownProcesses();
+    // the caller for those it has, and only the others are asked about.
+    const QHash<xcb_window_t, pid_t> seen = X11ObserverHub::knownProcesses();
     Requests r{c_};
     QList<std::optional<pid_t>> owners(windows.size());
     QList<std::pair<qsizetype, xcb_get_property_cookie_t>> asked;
     for (qsizetype i = 0; i < windows.size(); ++i) {
-        if (const auto owner = known.constFind(windows[i]); owner != known.constEnd())
+        if (const auto owner = seen.constFind(windows[i]); owner != seen.constEnd())
             owners[i] = *owner;
+        else if (const auto told = known.constFind(windows[i]); told != known.constEnd())
+            owners[i] = *told;
         else
             asked.append({i, r.ask(windows[i], c_.ewmh()->_NET_WM_PID)});
     }
@@ -450,13 +453,13 @@ QList<xcb_window_t> ClientReader::madeBy(const QList<xcb_window_t>& windows, pid
     return made;
 }
 
-QList<ClientInfo> ClientReader::windowsOf(pid_t pid, Order order)
+QList<ClientInfo> ClientReader::windowsOf(pid_t pid, Order order, const QHash<xcb_window_t, pid_t>& known)
 {
     QList<xcb_window_t> ids = (order == Order::frontToBack ? clientListStacking() : clientList())
                                   .value.value_or(QList<xcb_window_t>{});
     if (order == Order::frontToBack)
         std::reverse(ids.begin(), ids.end());
-    QList<ClientInfo> windows = describe(madeBy(ids, pid));
+    QList<ClientInfo> windows = describe(madeBy(ids, pid, known));
     windows.removeIf([pid](const ClientInfo& w) { return !w.exists || w.pid != pid; });
     return windows;
 }

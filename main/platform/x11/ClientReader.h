@@ -46,15 +46,16 @@ public:
     enum class Order { frontToBack, mapped };
     // The managed windows process `pid` made, described. Only the process's own windows are
     // described: with many applications, asking every window's every property for each of
-    // them would keep the server busy.
-    QList<ClientInfo> windowsOf(pid_t pid, Order order);
+    // them would keep the server busy. `known` names the processes of windows the caller has
+    // read before (a window's process never changes): they are not asked again.
+    QList<ClientInfo> windowsOf(pid_t pid, Order order, const QHash<xcb_window_t, pid_t>& known = {});
 
 private:
     struct Cookies;
     Cookies request(xcb_window_t window);
     ClientInfo collect(xcb_window_t window, const Cookies& cookies);
     // The windows among `windows` that process `pid` made, in the order given.
-    QList<xcb_window_t> madeBy(const QList<xcb_window_t>& windows, pid_t pid);
+    QList<xcb_window_t> madeBy(const QList<xcb_window_t>& windows, pid_t pid, const QHash<xcb_window_t, pid_t>& known);
 
     Connection& c_;
 };

@@ -251,7 +251,14 @@ std::optional<QImage> X11Workspace::icon(pid_t pid)
     Connection* c = ThreadConnection::get();
     if (!c)
         return std::nullopt;
-    const QList<ClientInfo> windows = ClientReader(*c).windowsOf(pid, ClientReader::Order::frontToBack);
+    // A session's first panel asks for many applications' icons before the observers have
+    // seen their windows: the processes the workspace last listed answer for those.
+    QHash<xcb_window_t, pid_t> known;
+    {
+        std::lock_guard lock(latest_->mutex);
+        known = latest_->windowPids;
+    }
+    const QList<ClientInfo> windows = ClientReader(*c).windowsOf(pid, ClientReader::Order::frontToBack, known);
     if (windows.isEmpty())
         return std::nullopt;
     ClientReader reader(*c);
