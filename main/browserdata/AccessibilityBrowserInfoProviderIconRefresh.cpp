@@ -89,7 +89,7 @@ void AccessibilityBrowserInfoProvider::fetchPendingIcons(const Context& context,
         for (const auto& [endpoint, tabs] : refresh.pending) {
             const std::optional<QByteArray> bytes = SiteIconDownload::downloadFavicon(endpoint, session);
             const std::optional<QImage> image = bytes ? faviconImage(*bytes) : std::nullopt;
-            context.queue->async([context, endpoint, bytes, image] {
+            context.queue->async([context, endpoint = endpoint, bytes, image] {
                 const platform::Seconds now = platform::Dispatcher::shared().clock().monotonic();
                 if (!image) {
                     context.state->siteIcons.noteFailed(endpoint, now);
