@@ -1,18 +1,15 @@
 #include "platform/dispatch/MainQueue.h"
 
 #include "platform/dispatch/Deadline.h"
-#include "platform/dispatch/HandOver.h"
+#include "platform/dispatch/ThreadTask.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <future>
-#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -28,41 +25,10 @@ int millisecondsUntil(std::chrono::steady_clock::time_point due)
     return static_cast<int>(std::clamp(std::ceil(remaining), 0.0, static_cast<double>(INT_MAX)));
 }
 
-// A task on its way to the main thread, as an event of our own: a task that Qt's queued calls
-// carry is read by the main thread and freed by whichever thread lets go of it last, through
-// reference counts in Qt that the sanitizers cannot see. An event is built whole before it is
-// posted and is run and freed on the receiving thread only; the hand-over marks make what the
-// posting thread wrote before posting seen as written before the task runs.
-class TaskEvent final : public QEvent {
-public:
-    explicit TaskEvent(Task task) : QEvent(kind()), task_(std::move(task)) { HandOver::release(this); }
-    ~TaskEvent() override { HandOver::acquire(this); }
-
-    static QEvent::Type kind()
-    {
-        static const auto type = QEvent::Type(QEvent::registerEventType());
-        return type;
-    }
-    void run()
-    {
-        HandOver::acquire(this);
-        task_();
-    }
-
-private:
-    Task task_;
-};
-
-// Runs the posted tasks on the thread of the application it was made for.
+// Runs the tasks posted for the main thread, on the thread of the application it was made for.
 class TaskReceiver final : public QObject {
 public:
-    bool event(QEvent* event) override
-    {
-        if (event->type() != TaskEvent::kind())
-            return QObject::event(event);
-        static_cast<TaskEvent*>(event)->run();
-        return true;
-    }
+    bool event(QEvent* event) override { return ThreadTask::run(event) || QObject::event(event); }
 };
 
 std::mutex receiverMutex;
@@ -103,7 +69,7 @@ QString MainQueue::label() const { return mainLabel; }
 void MainQueue::async(Task task)
 {
     if (QCoreApplication* application = QCoreApplication::instance())
-        QCoreApplication::postEvent(receiverFor(application), new TaskEvent(std::move(task)));
+        ThreadTask::post(receiverFor(application), std::move(task));
 }
 
 WorkItem MainQueue::asyncAfter(Seconds delay, Task task)
@@ -125,16 +91,8 @@ void MainQueue::sync(Task task)
         task();
         return;
     }
-    // Posted and waited for on a promise of our own rather than through Qt's blocking
-    // call, whose hand-back the sanitizers cannot see. The promise is dropped, and the
-    // wait ends, also when the application goes before the task could run.
-    auto finished = std::make_shared<std::promise<void>>();
-    std::future<void> returned = finished->get_future();
-    async([&task, finished] {
-        task();
-        finished->set_value();
-    });
-    returned.wait();
+    if (QCoreApplication* application = QCoreApplication::instance())
+        ThreadTask::postAndWait(receiverFor(application), std::move(task));
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/x11/atspi/AtspiEventHub.h"
 
+#include "platform/dispatch/ThreadTask.h"
 #include "platform/x11/AccessibilityBus.h"
 #include "platform/x11/atspi/AtspiEventReceiver.h"
 
@@ -89,34 +90,30 @@ bool AtspiEventHub::start()
     connectionName_ = QStringLiteral("pavrelle-atspi-events-%1").arg(++hubsMade);
     bool listening = false;
     // The connection's signals reach the receiver on the hub's thread.
-    QMetaObject::invokeMethod(
-        receiver_,
-        [&] {
-            QDBusConnection c = QDBusConnection::connectToBus(address_, connectionName_);
-            if (!c.isConnected())
-                return;
-            listening = true;
-            for (const char* member : {"SelectionChanged", "StateChanged", "PropertyChange", "ChildrenChanged"}) {
-                listening = listening
-                            && c.connect(QString(), QString(), kObjectEvents, QLatin1String(member), receiver_,
-                                         SLOT(receive(QDBusMessage)));
-            }
-            // Applications send only the events some listener asked the registry for.
-            for (const QString& name : eventNames()) {
-                QDBusMessage message = QDBusMessage::createMethodCall(AtspiBus::registryService, kRegistryPath,
-                                                                      kRegistryInterface, QStringLiteral("RegisterEvent"));
-                message.setArguments({name, QStringList(), QString()});
-                c.call(message, QDBus::Block, kRegisterTimeoutMs);
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    ThreadTask::postAndWait(receiver_, [&] {
+        QDBusConnection c = QDBusConnection::connectToBus(address_, connectionName_);
+        if (!c.isConnected())
+            return;
+        listening = true;
+        for (const char* member : {"SelectionChanged", "StateChanged", "PropertyChange", "ChildrenChanged"}) {
+            listening = listening
+                        && c.connect(QString(), QString(), kObjectEvents, QLatin1String(member), receiver_,
+                                     SLOT(receive(QDBusMessage)));
+        }
+        // Applications send only the events some listener asked the registry for.
+        for (const QString& name : eventNames()) {
+            QDBusMessage message = QDBusMessage::createMethodCall(AtspiBus::registryService, kRegistryPath,
+                                                                  kRegistryInterface, QStringLiteral("RegisterEvent"));
+            message.setArguments({name, QStringList(), QString()});
+            c.call(message, QDBus::Block, kRegisterTimeoutMs);
+        }
+    });
     return listening;
 }
 
 AtspiEventHub::~AtspiEventHub()
 {
-    QMetaObject::invokeMethod(
-        receiver_, [this] { QDBusConnection::disconnectFromBus(connectionName_); }, Qt::BlockingQueuedConnection);
+    ThreadTask::postAndWait(receiver_, [this] { QDBusConnection::disconnectFromBus(connectionName_); });
     thread_.quit();
     thread_.wait();
     // Its thread has ended: nothing runs on it any more.
