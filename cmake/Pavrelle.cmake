@@ -52,4 +52,12 @@ function(pavrelle_tests name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}"
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RUN_SERIAL ${serial})
+  # The tests of one label are built together by the target check_LABEL (check_unit, ...), so
+  # that a run of only those builds nothing else.
+  foreach(label IN LISTS ARG_LABELS)
+    if(NOT TARGET check_${label})
+      add_custom_target(check_${label})
+    endif()
+    add_dependencies(check_${label} ${name})
+  endforeach()
 endfunction()
