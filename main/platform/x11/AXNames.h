@@ -25,6 +25,15 @@ inline const QString position = QStringLiteral("AXPosition");
 inline const QString size = QStringLiteral("AXSize");
 // The toolkit an application's accessibility comes from ("Chromium", "GTK", "Qt").
 inline const QString toolkitName = QStringLiteral("AXToolkitName");
+// Attributes answered for elements inside windows (AT-SPI).
+inline const QString description = QStringLiteral("AXDescription");
+inline const QString value = QStringLiteral("AXValue");
+inline const QString selected = QStringLiteral("AXSelected");
+inline const QString expanded = QStringLiteral("AXExpanded");
+inline const QString disclosing = QStringLiteral("AXDisclosing");
+inline const QString url = QStringLiteral("AXURL");
+inline const QString window = QStringLiteral("AXWindow");
+inline const QString disclosureLevel = QStringLiteral("AXDisclosureLevel");
 
 inline const QString applicationRole = QStringLiteral("AXApplication");
 inline const QString windowRole = QStringLiteral("AXWindow");
@@ -38,6 +47,7 @@ inline const QString closeButtonSubrole = QStringLiteral("AXCloseButton");
 inline const QString raise = QStringLiteral("AXRaise");
 inline const QString press = QStringLiteral("AXPress");
 inline const QString cancel = QStringLiteral("AXCancel");
+inline const QString showMenu = QStringLiteral("AXShowMenu");
 
 inline const QString windowCreated = QStringLiteral("AXWindowCreated");
 inline const QString focusedWindowChanged = QStringLiteral("AXFocusedWindowChanged");

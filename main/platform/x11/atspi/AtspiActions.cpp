@@ -11,7 +11,6 @@ namespace platform::x11::atspi::AtspiActions {
 
 namespace {
 
-const QString kShowMenu = QStringLiteral("AXShowMenu");
 // The names AT-SPI toolkits give the action that presses an element.
 const QStringList kPressActions{QStringLiteral("click"), QStringLiteral("press"), QStringLiteral("activate"),
                                 QStringLiteral("doDefault"), QStringLiteral("select")};
@@ -55,7 +54,7 @@ AXError perform(const AtspiElement& element, const QString& action, int timeoutM
 {
     if (action == AXNames::press)
         return doAction(element, kPressActions, timeoutMs);
-    if (action == kShowMenu)
+    if (action == AXNames::showMenu)
         return doAction(element, kMenuActions, timeoutMs);
     return AXError::actionUnsupported;
 }

@@ -16,14 +16,6 @@ namespace platform::x11::atspi::AtspiReader {
 
 namespace {
 
-const QString kDescription = QStringLiteral("AXDescription");
-const QString kValue = QStringLiteral("AXValue");
-const QString kSelected = QStringLiteral("AXSelected");
-const QString kExpanded = QStringLiteral("AXExpanded");
-const QString kDisclosing = QStringLiteral("AXDisclosing");
-const QString kUrl = QStringLiteral("AXURL");
-const QString kWindow = QStringLiteral("AXWindow");
-const QString kDisclosureLevel = QStringLiteral("AXDisclosureLevel");
 // A role read together with the children stands for a read of it for this long: a walk
 // that reads the roles of the children it was just given asks the application once.
 constexpr double kFreshRole = 1.0;
@@ -277,7 +269,7 @@ AXRead copy(const AtspiElement& element, const QString& attribute, int timeoutMs
         return children(element.object(), element.pid(), element.window(), timeoutMs);
     if (attribute == AXNames::parent)
         return copyParent(element, timeoutMs);
-    if (attribute == kWindow) {
+    if (attribute == AXNames::window) {
         if (element.window() == XCB_WINDOW_NONE)
             return failed(AXError::noValue);
         return value(WindowElement::window(element.pid(), element.window()));
@@ -296,22 +288,22 @@ AXRead copy(const AtspiElement& element, const QString& attribute, int timeoutMs
         return copySubrole(element, *r, timeoutMs);
     if (attribute == AXNames::title)
         return copyName(element, *r, timeoutMs);
-    if (attribute == kDescription)
+    if (attribute == AXNames::description)
         return copyDescription(element, timeoutMs);
-    if (attribute == kValue && isToggle(*r))
+    if (attribute == AXNames::value && isToggle(*r))
         return copyState(element, AtspiState::selected, timeoutMs, true);
-    if (attribute == kSelected)
+    if (attribute == AXNames::selected)
         return copyState(element, AtspiState::selected, timeoutMs, false);
-    if (attribute == kExpanded || attribute == kDisclosing)
+    if (attribute == AXNames::expanded || attribute == AXNames::disclosing)
         return copyState(element, AtspiState::expanded, timeoutMs, false);
     if (attribute == AXNames::position || attribute == AXNames::size)
         return copyExtents(element, attribute == AXNames::position, timeoutMs);
-    if (attribute == kUrl && *r == AtspiRole::documentWeb)
+    if (attribute == AXNames::url && *r == AtspiRole::documentWeb)
         return copyUrl(element, timeoutMs);
     // A heading's value is its level; a row's disclosure level counts from 0.
-    if (attribute == kValue && *r == AtspiRole::heading)
+    if (attribute == AXNames::value && *r == AtspiRole::heading)
         return copyLevel(element, 0, timeoutMs);
-    if (attribute == kDisclosureLevel && *r == AtspiRole::treeItem)
+    if (attribute == AXNames::disclosureLevel && *r == AtspiRole::treeItem)
         return copyLevel(element, 1, timeoutMs);
     return failed(AXError::attributeUnsupported);
 }
