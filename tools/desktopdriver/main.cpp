@@ -5,7 +5,7 @@
 //
 // Holds Super and presses Tab until the program with process id PID shows its panel,
 // saves the screen as PNG once the panel is drawn, lets Super go and waits until another
-// window is active or another desktop is shown. Exits 0 when all of that happened.
+// window is in front or another desktop is shown. Exits 0 when all of that happened.
 
 #include "desktopdriver/FloatingWindows.h"
 #include "desktopdriver/HeldChords.h"
@@ -20,9 +20,11 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using platform::x11::Connection;
@@ -86,6 +88,23 @@ void waitUntilDrawn(Connection& x, const ScreenChanges& changes, const QRect& fr
     }
 }
 
+// The topmost shown window on the current desktop that is not the program's own: the
+// window a person sees in front. Not the active window, which a window that takes no
+// input focus (xclock) never becomes, though the switch raises it all the same.
+std::optional<xcb_window_t> frontWindow(platform::x11::ClientReader& reader, pid_t program, uint32_t desktop)
+{
+    constexpr uint32_t everyDesktop = 0xFFFFFFFF;
+    auto stacking = reader.clientListStacking().value.value_or(QList<xcb_window_t>{});
+    std::reverse(stacking.begin(), stacking.end());
+    for (const xcb_window_t window : stacking) {
+        const auto on = reader.desktop(window).value;
+        if (reader.viewable(window).value.value_or(false) && on && (*on == desktop || *on == everyDesktop)
+            && reader.pid(window).value != program)
+            return window;
+    }
+    return std::nullopt;
+}
+
 int switchOnce(pid_t pid, const QString& png)
 {
     auto x = Connection::open();
@@ -97,7 +116,10 @@ int switchOnce(pid_t pid, const QString& png)
     xcb_change_window_attributes(x->xcb(), x->root(), XCB_CW_EVENT_MASK, &mask);
     const auto changes = ScreenChanges::watch(*x);
     platform::x11::ClientReader reader(*x);
-    const auto front = [&] { return std::pair(reader.activeWindow().value, reader.currentDesktop().value); };
+    const auto front = [&] {
+        const uint32_t desktop = reader.currentDesktop().value.value_or(0);
+        return std::pair(frontWindow(reader, pid, desktop), desktop);
+    };
     const auto before = front();
     FloatingWindows floating(*x, pid);
 
@@ -114,16 +136,16 @@ int switchOnce(pid_t pid, const QString& png)
     std::printf(saved ? "desktopdriver: the open switcher is pictured in %s\n" : "desktopdriver: could not save %s\n",
                 qPrintable(png));
 
-    // A window on another desktop comes after its desktop: the switch is done once it is active.
+    // A window on another desktop comes after its desktop: the switch is done once it is in front there.
     auto now = before;
     const auto arrived = [&] {
         now = front();
-        return now.first.value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE && now != before;
+        return now.first && now != before;
     };
     const bool switched = arrived() || XEvents::waitFor(*x, Clock::now() + kSwitched, [&](const xcb_generic_event_t&) { return arrived(); });
     if (switched)
         std::printf("desktopdriver: switched to window 0x%x on desktop %u\n", unsigned(*now.first),
-                    unsigned(now.second.value_or(0)));
+                    unsigned(now.second));
     else
         std::fprintf(stderr, "desktopdriver: no other window came to the front\n");
     return saved && switched ? 0 : 1;
