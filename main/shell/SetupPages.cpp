@@ -37,9 +37,17 @@ const QColor readyColour(52, 199, 89);
 
 enum class Tone { label, secondary };
 
+// A wrapped text narrower than its page: the layouts ask for its height at the page's
+// width, which gives one line too few once the text wraps at its own maximum width.
+class WrappedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+};
+
 QLabel* textLabel(const QString& text, int size, Tone tone)
 {
-    auto* label = new QLabel(text);
+    auto* label = new WrappedLabel(text);
     label->setWordWrap(true);
     label->setMaximumWidth(textWidth);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);

@@ -204,7 +204,10 @@ void SetupWindow::fitPage()
     if (!page)
         return;
     const int width = scroll_->viewport()->width();
-    const int height = std::max(page->layout()->heightForWidth(width), page->layout()->minimumSize().height());
+    // A page of wrapped texts has no useful minimum: it would be as tall as its texts
+    // wrapped at their narrowest.
+    const QLayout* layout = page->layout();
+    const int height = layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->minimumSize().height();
     page->setFixedSize(width, height);
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace {
@@ -171,6 +172,29 @@ TEST_F(SetupWindowTest, PicturesOfBothPagesInJapaneseAndEnglish)
         EXPECT_TRUE(labels().contains(t("一覧を開く")));
         savePicture(QStringLiteral("onboarding-keys-%1.png").arg(language));
         window().closeWindow();
+    }
+}
+
+// A wrapped text narrower than its page once made the layout short of a line, and the
+// language menu above it was squeezed to a sliver.
+TEST_F(SetupWindowTest, EveryControlOnBothPagesGetsTheHeightItNeeds)
+{
+    settings().setString("PavrelleLanguage", QStringLiteral("en"));
+    launchDelegate();
+    settle();
+    delegate().showSetup();
+    for (int step = 0; step < 2; ++step) {
+        settle();
+        const QWidget* page = window().window()->findChild<QScrollArea*>()->widget();
+        ASSERT_NE(page, nullptr);
+        for (const QWidget* view : page->findChildren<QWidget*>()) {
+            if (!view->isVisibleTo(page) || view->width() == 0)
+                continue;
+            const int needed = view->hasHeightForWidth() ? view->heightForWidth(view->width()) : view->minimumSizeHint().height();
+            EXPECT_GE(view->height(), needed) << "step " << step << ": " << view->metaObject()->className() << " "
+                                              << qPrintable(view->accessibleName());
+        }
+        window().next();
     }
 }
 
