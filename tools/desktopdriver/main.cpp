@@ -37,6 +37,11 @@ using namespace VirtualKeys;
 // pressed once the program holds it, so one press makes one session.
 constexpr auto kProgramReady = std::chrono::seconds(20);
 constexpr auto kShortcutCheck = std::chrono::milliseconds(50);
+// On a first start the program opens its setup window, which ends a session begun before
+// it: the switcher is opened once the window manager's list of windows has been still
+// this long.
+constexpr auto kWindowsStill = std::chrono::seconds(1);
+constexpr uint8_t kEventTypeMask = 0x7f;
 constexpr auto kPanelShown = std::chrono::seconds(5);
 // The panel counts as drawn once nothing has been drawn inside it for this long.
 constexpr auto kDrawnQuiet = std::chrono::milliseconds(300);
@@ -55,10 +60,23 @@ bool waitForShortcut(Connection& x)
     return true;
 }
 
+void waitUntilWindowsAreStill(Connection& x)
+{
+    const xcb_atom_t windows = x.ewmh()->_NET_CLIENT_LIST;
+    const auto changesWindows = [&](const xcb_generic_event_t& e) {
+        return (e.response_type & kEventTypeMask) == XCB_PROPERTY_NOTIFY
+               && reinterpret_cast<const xcb_property_notify_event_t&>(e).atom == windows;
+    };
+    const auto giveUp = Clock::now() + kProgramReady;
+    while (Clock::now() < giveUp && XEvents::waitFor(x, std::min(giveUp, Clock::now() + kWindowsStill), changesWindows)) {
+    }
+}
+
 std::optional<QRect> openSwitcher(Connection& x, FloatingWindows& floating)
 {
     if (!waitForShortcut(x))
         return std::nullopt;
+    waitUntilWindowsAreStill(x);
     XTestKeys::press(x, VirtualKeys::x(kCommand));
     XTestKeys::press(x, VirtualKeys::x(kTab));
     XTestKeys::release(x, VirtualKeys::x(kTab));
