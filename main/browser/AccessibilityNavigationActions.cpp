@@ -6,9 +6,12 @@
 #include "browser/SyntheticOpener.h"
 #include "platform/accessibility/Accessibility.h"
 #include "platform/sound/Sound.h"
+#include "platform/workspace/Workspace.h"
 #include "windows/AX.h"
 #include "windows/Log.h"
 #include "windows/WindowActivator.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +31,9 @@ const QString groupDidNotExpand = QStringLiteral("group did not expand");
 const QString tabRefusedPress = QStringLiteral("tab did not accept press");
 
 const QString roleAttribute = QStringLiteral("AXRole");
+const QString positionAttribute = QStringLiteral("AXPosition");
+const QString sizeAttribute = QStringLiteral("AXSize");
+const QString parentAttribute = QStringLiteral("AXParent");
 const QString rowRole = QStringLiteral("AXRow");
 
 bool isSlack(const WindowItem& item) { return item.bundleID && SlackSidebar::bundles().contains(*item.bundleID); }
@@ -172,11 +178,42 @@ void AccessibilityNavigationActions::select(const std::shared_ptr<State>& state,
     case SelectionPlan::Kind::unavailable:
         return fail(targetGone);
     case SelectionPlan::Kind::tab:
-        if (!(isSlack(item) && AX::string(decision.element, roleAttribute) == rowRole && SlackSidebar::pressRow(decision.element))
-            && !press(decision.element))
+        if (!pressElement(item, decision.element))
             fail(tabRefusedPress);
         return;
     }
+}
+
+// Slack's rows take clicks on a group inside them, or on the row itself; anything else takes
+// a press, or else its value.
+bool AccessibilityNavigationActions::pressElement(const WindowItem& item, const Element& element)
+{
+    if (isSlack(item) && AX::string(element, roleAttribute) == rowRole
+        && (SlackSidebar::pressRow(element) || clickSlackRow(element, item.pid)))
+        return true;
+    return press(element);
+}
+
+bool AccessibilityNavigationActions::clickSlackRow(const Element& row, pid_t pid)
+{
+    platform::Workspace& workspace = platform::Workspace::shared();
+    if (workspace.frontmostPid() != pid)
+        return false;
+    const std::optional<platform::AXValue> position = AX::value(row, positionAttribute);
+    const std::optional<platform::AXValue> size = AX::value(row, sizeAttribute);
+    const QPointF* origin = position ? std::get_if<QPointF>(&*position) : nullptr;
+    const QSizeF* extent = size ? std::get_if<QSizeF>(&*size) : nullptr;
+    if (!origin || !extent || extent->width() <= 0 || extent->height() <= 0)
+        return false;
+    const QPointF point(origin->x() + std::min(extent->width() * 0.5, slackClickInset), origin->y() + extent->height() * 0.5);
+    // The click goes to whatever is there: it must land on the row.
+    std::optional<Element> at = accessibility().elementAt(AX::app(pid), point);
+    for (int ancestor = 0; at && ancestor <= slackClickAncestors; ++ancestor) {
+        if (*at == row)
+            return workspace.frontmostPid() == pid && workspace.postClick(pid, point);
+        at = AX::element(*at, parentAttribute);
+    }
+    return false;
 }
 
 void AccessibilityNavigationActions::fail(const QString& message)

@@ -54,6 +54,11 @@ public:
     static constexpr platform::Seconds closeCheckInterval = 0.1;
     static constexpr int closeChecks = 6;
     static inline const QString closeUnmatched = QStringLiteral("close tab: no close control or menu item matched");
+    // A Slack row that takes no press is clicked at most this far into its left part, where
+    // its name is, and only when the element there is the row or one of this many of its
+    // nearest ancestors.
+    static constexpr double slackClickInset = 32;
+    static constexpr int slackClickAncestors = 7;
 
     explicit AccessibilityNavigationActions(StripScan scan);
 
@@ -79,6 +84,8 @@ private:
     static void schedule(const std::shared_ptr<State>& state, platform::Seconds delay, const WindowItem& item,
                          int attempt, int64_t token);
     static void select(const std::shared_ptr<State>& state, const WindowItem& item, int attempt, int64_t token);
+    static bool pressElement(const WindowItem& item, const platform::Element& element);
+    static bool clickSlackRow(const platform::Element& row, pid_t pid);
     static void fail(const QString& message);
 
     struct NewTabRequest;

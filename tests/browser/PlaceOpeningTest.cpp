@@ -269,3 +269,72 @@ TEST_F(PlaceOpeningTest, AClaudeConversationIsFoundAgainAndPressed)
     EXPECT_EQ(desktop().frontmostPid(), claudePid);
     EXPECT_TRUE(navigationLines().isEmpty());
 }
+
+TEST_F(PlaceOpeningTest, ASlackRowThatTakesNoPressIsClickedAtItsLeftPartOnlyWhereTheClickLandsOnIt)
+{
+    struct Case {
+        const char* name;
+        double width;      // of the row; 0 for a row without a size
+        bool covered;      // another element lies over the row's left part
+        bool slackInFront; // Slack is still in front when the row is pressed
+        std::optional<QPointF> click;
+    };
+    const Case cases[] = {
+        {"a wide row, at most 32 in", 240, false, true, QPointF(142, 214)},
+        {"a narrow row, at its middle", 40, false, true, QPointF(130, 214)},
+        {"a row under another element", 240, true, true, std::nullopt},
+        {"another application in front", 240, false, false, std::nullopt},
+        {"a row without a size", 0, false, true, std::nullopt},
+    };
+    uint32_t number = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop().clearCalls();
+        pressed.clear();
+        // A channel row of a section, whose name is a text inside it and which has no group
+        // to press.
+        SimSidebar::Attributes place{{"AXDisclosureLevel", 1.0}, {"AXPosition", QPointF(110, 200)}};
+        if (c.width > 0)
+            place.insert("AXSize", QSizeF(c.width, 28));
+        const Element label = tree.node("AXStaticText", {{"AXValue", QStringLiteral("general")},
+                                                          {"AXPosition", QPointF(110, 200)},
+                                                          {"AXSize", QSizeF(std::max(c.width, 1.0), 28)}});
+        const Element row = tree.node("AXRow", place, {label});
+        desktop().setAttribute(label, "AXParent", row);
+        desktop().onAction(row, "AXPress", [this] {
+            pressed.append(QStringLiteral("row"));
+            return platform::AXError::success;
+        });
+        QList<Element> above;
+        if (c.covered)
+            above.append(tree.node("AXGroup", {{"AXPosition", QPointF(100, 190)}, {"AXSize", QSizeF(300, 60)}}));
+        const Element section = tree.titled("AXRow", "Channels", {{"AXDisclosing", true}, {"AXDisclosed", true}});
+        tree.window(number, QList<Element>{tree.group({tree.node("AXOutline", {}, {section, row})})} + above,
+                    "general - Team - Slack");
+        const Element window = desktop().window(number);
+        BrowserNavigationTarget general;
+        for (const BrowserNavigationTarget& target : SidebarSources::scan(window, SidebarScanStyle::outline).value_or(
+                 QList<BrowserNavigationTarget>())) {
+            if (target.title == QStringLiteral("general"))
+                general = target;
+        }
+        ASSERT_TRUE(general.groupToken) << "the row lies in its section";
+        actions->activate(rowOf(slackPid, slack, number, general));
+        settle();
+        ASSERT_EQ(desktop().frontmostPid(), slackPid);
+        if (!c.slackInFront)
+            desktop().setFrontmost(editorPid, false);
+        advance(Actions::firstStepDelay);
+        if (c.click) {
+            EXPECT_EQ(calls("click"), QStringList{QStringLiteral("click %1 %2 %3").arg(slackPid).arg(c.click->x()).arg(c.click->y())});
+            EXPECT_TRUE(pressed.isEmpty());
+        } else {
+            // No click: the row is pressed as any element is.
+            EXPECT_TRUE(calls("click").isEmpty());
+            EXPECT_EQ(pressed, QStringList{"row"});
+        }
+        EXPECT_TRUE(navigationLines().isEmpty()) << navigationLines().join(" | ").toStdString();
+        EXPECT_EQ(sound.beeps, 0);
+        ++number;
+    }
+}

@@ -606,6 +606,33 @@ pid_t SimDesktop::pid(const Element& element)
     return node->pid;
 }
 
+uint64_t SimDesktop::deepestAt(uint64_t node, QPointF point) const
+{
+    const auto children = nodes_.value(node)->attributes.value(QStringLiteral("AXChildren"));
+    const auto* list = std::get_if<QList<Element>>(&children);
+    if (!list)
+        return node;
+    // The last child is drawn on top.
+    for (auto it = list->crbegin(); it != list->crend(); ++it) {
+        const auto* ref = it->as<SimElementRef>();
+        const Node* child = ref ? nodes_.value(ref->node).get() : nullptr;
+        if (!child || child->destroyed)
+            continue;
+        const auto position = child->attributes.value(QStringLiteral("AXPosition"));
+        const auto size = child->attributes.value(QStringLiteral("AXSize"));
+        const auto* origin = std::get_if<QPointF>(&position);
+        const auto* extent = std::get_if<QSizeF>(&size);
+        if (origin && extent && QRectF(*origin, *extent).contains(point))
+            return deepestAt(ref->node, point);
+        // An element without a place of its own holds what lies in its children's places.
+        if (!origin || !extent) {
+            if (const uint64_t inside = deepestAt(ref->node, point); inside != ref->node)
+                return inside;
+        }
+    }
+    return node;
+}
+
 std::optional<Element> SimDesktop::elementAt(const Element& application, QPointF point)
 {
     const Node* appNode = nodeOf(application);
@@ -614,7 +641,7 @@ std::optional<Element> SimDesktop::elementAt(const Element& application, QPointF
     for (uint32_t number : stacking_) {
         const Window& window = windows_[number];
         if (window.pid == appNode->pid && isOnScreen(window) && window.options.bounds.contains(point))
-            return handle(window.node);
+            return handle(deepestAt(window.node, point));
     }
     return std::nullopt;
 }
@@ -773,6 +800,14 @@ bool SimDesktop::postKey(pid_t pid, int64_t key, uint64_t flags)
     if (frontmost_ != pid || pid == 0 || keysRefused_)
         return false;
     record(QStringLiteral("key %1 %2 %3").arg(pid).arg(key).arg(flags));
+    return true;
+}
+
+bool SimDesktop::postClick(pid_t pid, QPointF point)
+{
+    if (frontmost_ != pid || pid == 0)
+        return false;
+    record(QStringLiteral("click %1 %2 %3").arg(pid).arg(point.x()).arg(point.y()));
     return true;
 }
 

@@ -161,6 +161,8 @@ public:
     bool postKey(pid_t pid, int64_t key, uint64_t flags) override;
     // As when the application is in front but its window does not hold the keyboard yet.
     void refuseKeys(bool refused) { keysRefused_ = refused; }
+    // Recorded as "click 12 40 110" while the process is in front.
+    bool postClick(pid_t pid, QPointF point) override;
     std::optional<QImage> icon(pid_t pid) override;
     std::optional<QString> installedApplicationName(const QString& bundleID) override
     {
@@ -191,6 +193,9 @@ private:
     };
 
     Element handle(uint64_t node) const;
+    // The deepest element under the point among the node's children, by their position and
+    // size, looking inside children that have none; the node itself when none holds the point.
+    uint64_t deepestAt(uint64_t node, QPointF point) const;
     Node* nodeOf(const Element& element);
     const Node* nodeOf(const Element& element) const;
     uint64_t makeNode(pid_t pid, const QString& label);

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QUrl>
 
 #include <cstdint>
@@ -47,6 +48,10 @@ public:
     // Types the key (a mac virtual key code) with the modifier flags into the active
     // window, when that window is the process's; otherwise posts nothing and returns false.
     virtual bool postKey(pid_t pid, int64_t key, uint64_t flags) = 0;
+    // Clicks the left button at the screen point (counted from the top left of the main
+    // screen, as element positions are), when the active window is the process's and lies
+    // on top under the point; otherwise posts nothing and returns false.
+    virtual bool postClick(pid_t pid, QPointF point) = 0;
     // The running application's icon; absent when it has none. Main thread only.
     virtual std::optional<QImage> icon(pid_t pid) = 0;
     // The name of an installed application that goes by the bundle identifier, running or

@@ -30,6 +30,34 @@ constexpr std::pair<uint64_t, int64_t> kModifierKeys[] = {
     {ModifierFlag::control, 59}, {ModifierFlag::option, 58},
     {ModifierFlag::shift, 56},   {ModifierFlag::command, 55}};
 
+constexpr uint8_t kLeftButton = 1;
+// XTest's motion detail for a position on the root, not a move by an offset.
+constexpr uint8_t kAbsoluteMotion = 0;
+
+// The child of the root that holds `window` (its frame, under a reparenting window manager);
+// none when it cannot be told.
+xcb_window_t topLevelOf(Connection& c, xcb_window_t window)
+{
+    for (xcb_window_t at = window; at != XCB_WINDOW_NONE;) {
+        XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.xcb(), xcb_query_tree(c.xcb(), at), nullptr));
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        if (tree->parent == c.root())
+            return at;
+        at = tree->parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+// The child of the root on top at the point; none where only the root is.
+xcb_window_t topLevelAt(Connection& c, QPoint point)
+{
+    XReply<xcb_translate_coordinates_reply_t> under(xcb_translate_coordinates_reply(
+        c.xcb(), xcb_translate_coordinates(c.xcb(), c.root(), c.root(), int16_t(point.x()), int16_t(point.y())), nullptr));
+    return under ? under->child : XCB_WINDOW_NONE;
+}
+
+
 // Applications in the order their windows were first managed, as the client list keeps them.
 QList<ClientInfo> clientsInMapOrder(Connection& c)
 {
@@ -242,6 +270,30 @@ bool X11Workspace::postKey(pid_t pid, int64_t key, uint64_t flags)
     xcb_test_fake_input(c->xcb(), XCB_KEY_RELEASE, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
         xcb_test_fake_input(c->xcb(), XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    c->flush();
+    return true;
+}
+
+bool X11Workspace::postClick(pid_t pid, QPointF point)
+{
+    Connection* c = ThreadConnection::get();
+    if (!c)
+        return false;
+    // Checked right before the click goes: it goes to whatever window is on top there.
+    ClientReader reader(*c);
+    const std::optional<xcb_window_t> active = reader.activeWindow().value;
+    if (!active || *active == XCB_WINDOW_NONE || reader.pid(*active).value != pid)
+        return false;
+    const QPoint at = point.toPoint();
+    const xcb_window_t top = topLevelAt(*c, at);
+    if (top == XCB_WINDOW_NONE || top != topLevelOf(*c, *active))
+        return false;
+    // The pointer stays where it clicked: Chromium, and so Electron, drops a click whose
+    // pointer has left before the page handled the press and release.
+    xcb_test_fake_input(c->xcb(), XCB_MOTION_NOTIFY, kAbsoluteMotion, XCB_CURRENT_TIME, c->root(), int16_t(at.x()),
+                        int16_t(at.y()), 0);
+    xcb_test_fake_input(c->xcb(), XCB_BUTTON_PRESS, kLeftButton, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c->xcb(), XCB_BUTTON_RELEASE, kLeftButton, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     c->flush();
     return true;
 }

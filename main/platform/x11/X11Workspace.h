@@ -32,6 +32,8 @@ public:
     bool open(const QUrl& url, pid_t application) override;
     // Through the XTest extension, the modifiers held around the key.
     bool postKey(pid_t pid, int64_t key, uint64_t flags) override;
+    // Through the XTest extension; the pointer stays where it clicked, as after a click by hand.
+    bool postClick(pid_t pid, QPointF point) override;
     // The largest-fitting image a window of the process publishes, else its desktop file's,
     // else the icon pixmap a window of it hints at.
     std::optional<QImage> icon(pid_t pid) override;

@@ -3,10 +3,15 @@
 #include "desktop/support/PanelDesktopTest.h"
 #include "desktopdriver/VirtualKeys.h"
 
+#include "browser/SidebarSources.h"
+#include "platform/x11/DesktopFiles.h"
 #include "platform/x11/WindowElement.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11Workspace.h"
 
 #include <algorithm>
+
+#include <unistd.h>
 
 // Places inside applications whose windows are web pages, as the Linux builds of Slack, Claude
 // and Figma (Electron) are: Chromium in application mode shows a page whose accessibility tree
@@ -182,12 +187,35 @@ protected:
         ADD_FAILURE() << "the peek list shows " << (peek ? titlesOf(peek->tiles).join(" | ").toStdString() : "nothing");
         return false;
     }
-    // Brings the application's window to the front as a click on it would.
-    bool raise()
+    // Where the place titled `title` lies on the screen, in a scan of the window's sidebar.
+    std::optional<QRectF> placeArea(const platform::Element& window, const QString& title)
     {
-        const platform::Element window = platform::x11::WindowElement::window(app_->pid(), app_->window().window);
-        return ax_.perform(window, QStringLiteral("AXRaise")) == platform::AXError::success
-               && desktop().waitUntil([&] { return desktop().activeWindow() == app_->window().window; });
+        for (const BrowserNavigationTarget& target : SidebarSources::scan(window).value_or(QList<BrowserNavigationTarget>())) {
+            if (target.title != title)
+                continue;
+            const auto position = ax_.copy(target.element, QStringLiteral("AXPosition")).value;
+            const auto size = ax_.copy(target.element, QStringLiteral("AXSize")).value;
+            const auto* origin = position ? std::get_if<QPointF>(&*position) : nullptr;
+            const auto* extent = size ? std::get_if<QSizeF>(&*size) : nullptr;
+            if (origin && extent)
+                return QRectF(*origin, *extent);
+        }
+        return std::nullopt;
+    }
+    QPoint pointer()
+    {
+        platform::x11::Connection& c = desktop().x();
+        platform::x11::XReply<xcb_query_pointer_reply_t> reply(
+            xcb_query_pointer_reply(c.xcb(), xcb_query_pointer(c.xcb(), c.root()), nullptr));
+        return reply ? QPoint(reply->root_x, reply->root_y) : QPoint(-1, -1);
+    }
+    // Brings the application's window to the front as a click on it would.
+    bool raise() { return raise(app_->pid(), app_->window().window); }
+    bool raise(pid_t pid, xcb_window_t window)
+    {
+        return ax_.perform(platform::x11::WindowElement::window(pid, window), QStringLiteral("AXRaise"))
+                   == platform::AXError::success
+               && desktop().waitUntil([&] { return desktop().activeWindow() == window; });
     }
     bool windowTitleBecomes(const QString& title)
     {
@@ -253,5 +281,33 @@ TEST_F(SidebarChromiumTest, FigmasFilesAreListedPressedAndAFileChosenInThePageIs
         ASSERT_TRUE(windowTitleBecomes(title + QStringLiteral(" - Figma")));
         chosen.prepend(title);
         EXPECT_TRUE(nextSessionLeadsWith(kFigma, chosen));
+    }
+}
+
+TEST_F(SidebarChromiumTest, AClickAtASlackRowLandsOnItOnlyWhileSlacksWindowIsActive)
+{
+    ASSERT_NO_FATAL_FAILURE(startApplication(QStringLiteral("general - Team - Slack"), kSlackPage, QStringLiteral("Slack"),
+                                             QStringLiteral("slack")));
+    platform::x11::X11Workspace workspace{platform::x11::DesktopFiles({})};
+    const platform::Element window = platform::x11::WindowElement::window(app_->pid(), app_->window().window);
+    // Each row in turn, so that a click that only lands once the pointer is already there is
+    // caught by the first one.
+    for (const QString row : {QStringLiteral("random"), QStringLiteral("general")}) {
+        SCOPED_TRACE(row.toStdString());
+        std::optional<QRectF> area;
+        platform::Accessibility::install(&ax_);
+        const bool found = desktop().waitUntil([&] { return (area = placeArea(window, row)).has_value(); },
+                                               ChromiumBrowser::kStartWait);
+        platform::Accessibility::install(nullptr);
+        ASSERT_TRUE(found) << "the sidebar was not read";
+        const QPointF point(area->left() + std::min(area->width() / 2, 32.0), area->center().y());
+
+        // The test's own window is active: nothing is posted.
+        ASSERT_TRUE(raise(getpid(), receiver_->window()));
+        EXPECT_FALSE(workspace.postClick(app_->pid(), point));
+        ASSERT_TRUE(raise());
+        EXPECT_TRUE(workspace.postClick(app_->pid(), point));
+        EXPECT_TRUE(windowTitleBecomes(row + QStringLiteral(" row - Team - Slack"))) << "the click did not land on the row";
+        EXPECT_EQ(pointer(), point.toPoint()) << "the pointer is not where the click went";
     }
 }
