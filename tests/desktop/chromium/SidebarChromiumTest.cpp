@@ -282,6 +282,15 @@ TEST_F(SidebarChromiumTest, FigmasFilesAreListedPressedAndAFileChosenInThePageIs
         chosen.prepend(title);
         EXPECT_TRUE(nextSessionLeadsWith(kFigma, chosen));
     }
+    // The History tile, first in the grid, offers the file chosen before the one in front:
+    // only the program's watch of the page can have seen it chosen.
+    ASSERT_TRUE(panel_->open());
+    ASSERT_TRUE(panel_->selectIndex(0));
+    std::optional<List> history;
+    EXPECT_TRUE(panel_->waitForList([&](const List& list) {
+        history = list;
+        return !isGrid(list) && !list.tiles.isEmpty() && titleOf(list.tiles.first()) == chosen[1];
+    })) << "the History tile offers " << (history ? titlesOf(history->tiles).join(" | ").toStdString() : "nothing");
 }
 
 TEST_F(SidebarChromiumTest, AClickAtASlackRowLandsOnItOnlyWhileSlacksWindowIsActive)
