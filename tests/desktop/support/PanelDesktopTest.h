@@ -20,7 +20,7 @@ protected:
         DesktopTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(desktop().startSessionBus());
+        ASSERT_TRUE(desktop().startSessionBus(busServicesEnvironment_));
         // What a person grants at onboarding; it also lets the test read the panel as a screen reader does.
         ASSERT_TRUE(desktop().turnAccessibilityOn());
         // The panel's entries are read from the accessibility bus, which does not wake the
@@ -55,18 +55,22 @@ protected:
     }
 
     // Puts the test's window in front and starts the program with `settings` (on-off settings by
-    // key) and the installed applications' `desktopFiles` (contents by file name).
-    void startProgram(const QHash<QString, bool>& settings = {}, const QHash<QString, QByteArray>& desktopFiles = {})
+    // key) and the installed applications' `desktopFiles` (contents by file name), through
+    // `launcher` when one is given (see RunningProgram::start).
+    void startProgram(const QHash<QString, bool>& settings = {}, const QHash<QString, QByteArray>& desktopFiles = {},
+                      const QStringList& launcher = {})
     {
         receiver_ = KeyReceiver::create(desktop());
         ASSERT_TRUE(receiver_) << "the window in front did not get the focus";
         desktop().wakeOn(receiver_->fd());
-        program_ = RunningProgram::start(desktop(), false, settings, {}, desktopFiles);
+        program_ = RunningProgram::start(desktop(), false, settings, launcher, desktopFiles);
         ASSERT_TRUE(program_) << "pavrelle did not start";
         panel_ = ProgramPanel::connect(desktop(), *program_, *receiver_);
         ASSERT_TRUE(panel_);
     }
 
+    // What the services of the session bus see besides, set before SetUp.
+    QHash<QByteArray, QByteArray> busServicesEnvironment_;
     std::unique_ptr<ScreenChanges> changes_;
     std::vector<std::unique_ptr<ChildProcess>> clients_;
     std::unique_ptr<KeyReceiver> receiver_;

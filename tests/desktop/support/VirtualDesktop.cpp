@@ -128,14 +128,16 @@ bool VirtualDesktop::startWindowManager()
     });
 }
 
-bool VirtualDesktop::startSessionBus()
+bool VirtualDesktop::startSessionBus(const QHash<QByteArray, QByteArray>& servicesEnvironment)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return false;
+    QHash<QByteArray, QByteArray> environment{{"XDG_CONFIG_HOME", busSettings_.path().toLocal8Bit()}};
+    environment.insert(servicesEnvironment);
     sessionBus_ = ChildProcess::start({QStringLiteral("dbus-daemon"), QStringLiteral("--session"), QStringLiteral("--nofork"),
                                        QStringLiteral("--print-address=3")},
-                                      {{"XDG_CONFIG_HOME", busSettings_.path().toLocal8Bit()}}, fds[1]);
+                                      environment, fds[1]);
     close(fds[1]);
     auto address = sessionBus_ ? readReadyLine(fds[0], Deadline(kWait)) : std::nullopt;
     close(fds[0]);

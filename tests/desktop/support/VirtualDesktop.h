@@ -5,6 +5,7 @@
 #include "platform/x11/ClientInfo.h"
 #include "platform/x11/Connection.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -29,8 +30,9 @@ public:
 
     // Starts a session D-Bus (on which the accessibility bus is started on demand) and points
     // $DBUS_SESSION_BUS_ADDRESS at it, for this process and the clients started afterwards.
-    // The services it starts keep their settings in a scratch folder, not the user's.
-    bool startSessionBus();
+    // The services it starts keep their settings in a scratch folder, not the user's, and see
+    // `servicesEnvironment` besides.
+    bool startSessionBus(const QHash<QByteArray, QByteArray>& servicesEnvironment = {});
     // Turns the accessibility switch on the session bus on, as a person granting the
     // permission does; the bus's settings service may be slow to store it on a busy machine.
     bool turnAccessibilityOn();
