@@ -250,6 +250,9 @@ std::optional<BrowserInfoProvider::Strip> BrowserInfoProvider::scanStrip(const p
                                                                          const ValueReader& value)
 {
     const platform::Seconds deadline = now() + scanTimeLimit;
+    // The search and the walk read many elements one after another: as one pass, the children
+    // of an element come with what the walk asks of them next, asked of the browser together.
+    const AX::ReadPass pass;
     const std::optional<Element> strip = findStrip(window, children, string, deadline);
     if (!strip)
         return std::nullopt;

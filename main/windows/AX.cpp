@@ -54,6 +54,10 @@ platform::Seconds now() { return platform::Dispatcher::shared().clock().monotoni
 
 } // namespace
 
+ReadPass::ReadPass() : accessibility_(accessibility()) { accessibility_.beginReadPass(); }
+
+ReadPass::~ReadPass() { accessibility_.endReadPass(); }
+
 void configureGlobalTimeout() { accessibility().setTimeout(accessibility().systemWide(), timeout); }
 
 Element app(pid_t pid)

@@ -36,6 +36,19 @@ std::optional<bool> truth(const std::optional<AXValue>& value);
 std::optional<Element> element(const Element& element, const QString& attribute);
 QList<Element> elements(const Element& element, const QString& attribute);
 
+// One pass of reads on this thread (see `Accessibility::beginReadPass`), for as long as it lives.
+class ReadPass {
+public:
+    ReadPass();
+    ~ReadPass();
+    ReadPass(const ReadPass&) = delete;
+    ReadPass& operator=(const ReadPass&) = delete;
+
+private:
+    // The pass ends where it began.
+    platform::Accessibility& accessibility_;
+};
+
 // The window number; absent when it cannot be read or reads as 0.
 std::optional<uint32_t> windowID(const Element& element);
 // 0 when the platform cannot tell.

@@ -116,6 +116,13 @@ public:
 
     // Whether this process may use accessibility; `prompt` asks the user to allow it.
     virtual bool isTrusted(bool prompt) = 0;
+
+    // The reads this thread makes from a begin to its end go together, as in one walk of a
+    // part of a tree: the platform may answer an element's attributes from what it read
+    // together with the element, a moment earlier in the pass, instead of asking its
+    // application once more. Outside a pass every read asks. Passes nest.
+    virtual void beginReadPass() {}
+    virtual void endReadPass() {}
 };
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/x11/X11Observer.h"
 #include "platform/x11/atspi/AtspiActions.h"
 #include "platform/x11/atspi/AtspiBus.h"
+#include "platform/x11/atspi/AtspiReadPass.h"
 #include "platform/x11/atspi/AtspiReader.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ std::optional<QList<Element>> insideOf(Connection& c, const ClientInfo& w, int t
         const std::optional<atspi::ObjectRef> frame = FrameJoin::frameOf(w, c.rootSize().height(), timeoutMs);
         if (!frame)
             return std::nullopt;
-        AXRead read = atspi::AtspiReader::children(*frame, *w.pid, w.window, timeoutMs);
+        AXRead read = atspi::AtspiReader::children(*frame, AtspiElement::kUnknownRole, *w.pid, w.window, timeoutMs);
         if (read.error == AXError::success)
             return std::get<QList<Element>>(*read.value);
         // The frame remembered for the window went away (the browser restarted): join again, once.
@@ -402,6 +403,16 @@ ObserverCreation X11Accessibility::createObserver(pid_t pid, ObserverCallback ca
     if (!processExists(pid) || !callback)
         return {AXError::illegalArgument, nullptr};
     return {AXError::success, std::make_unique<X11Observer>(pid, std::move(callback))};
+}
+
+void X11Accessibility::beginReadPass()
+{
+    atspi::AtspiReadPass::begin();
+}
+
+void X11Accessibility::endReadPass()
+{
+    atspi::AtspiReadPass::end();
 }
 
 bool X11Accessibility::isTrusted(bool prompt)

@@ -32,6 +32,10 @@ public:
     ObserverCreation createObserver(pid_t pid, ObserverCallback callback) override;
     // Trusted while the accessibility bus is on; asking (prompt) turns it on for the next call.
     bool isTrusted(bool prompt) override;
+    // A pass keeps, for the elements a children read gave, their states and, for the items of
+    // strips, lists and trees, their names and descriptions, read together with them.
+    void beginReadPass() override;
+    void endReadPass() override;
 
 private:
     // The element's own time-out, else the system-wide one, in milliseconds.

@@ -261,6 +261,49 @@ TEST_F(ChromiumAccessibilityTest, ABrowserThatDoesNotAnswerTimesOut)
     EXPECT_EQ(ax.setTimeout(found[0], -1), AXError::illegalArgument);
 }
 
+// A read pass answers a tab's name, description and selection from the children read that gave
+// the tab, so they read the same with the browser stopped; what that read did not bring is still
+// asked for. Nested passes keep those answers until the outer one ends; after it every read asks.
+TEST_F(ChromiumAccessibilityTest, AReadPassAnswersFromItsChildrenReadsUntilItsLastEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page", "Beta page", "Gamma page"}));
+    const QList<Element> found = waitForTabs(3);
+    ASSERT_EQ(found.size(), 3);
+    ASSERT_TRUE(waitForTitles(found, {"Alpha page", "Beta page", "Gamma page"}));
+    ASSERT_EQ(ax.perform(found[1], "AXPress"), AXError::success);
+    ASSERT_TRUE(desktop().waitUntil([&] { return isSelected(found[1]) && !isSelected(found[0]); }));
+    QStringList titles;
+    for (const Element& tab : found)
+        titles.append(string(tab, "AXTitle"));
+    const std::optional<Element> tabStrip = strip();
+    ASSERT_TRUE(tabStrip);
+
+    ax.beginReadPass();
+    ax.beginReadPass();
+    const QList<Element> inPass = tabs(*tabStrip);
+    ASSERT_EQ(inPass, found);
+    ASSERT_EQ(::kill(browser->pid(), SIGSTOP), 0);
+    for (qsizetype i = 0; i < inPass.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ax.setTimeout(inPass[i], 0.05), AXError::success);
+        EXPECT_EQ(string(inPass[i], "AXTitle"), titles[i]);
+        EXPECT_EQ(ax.copy(inPass[i], "AXDescription").error, AXError::noValue);
+        EXPECT_EQ(number(inPass[i], "AXValue"), i == 1 ? 1.0 : 0.0);
+        EXPECT_EQ(ax.copy(inPass[i], "AXPosition").error, AXError::cannotComplete);
+    }
+    ax.endReadPass();
+    EXPECT_EQ(string(inPass[2], "AXTitle"), titles[2]);
+    ax.endReadPass();
+    EXPECT_EQ(ax.copy(inPass[2], "AXTitle").error, AXError::cannotComplete);
+    EXPECT_EQ(ax.copy(inPass[1], "AXValue").error, AXError::cannotComplete);
+    ::kill(browser->pid(), SIGCONT);
+
+    // Outside a pass a tab reads as it is now, also the handles a pass read.
+    ASSERT_EQ(ax.perform(inPass[2], "AXPress"), AXError::success);
+    EXPECT_TRUE(desktop().waitUntil([&] { return isSelected(inPass[2]); }));
+    EXPECT_FALSE(isSelected(inPass[1]));
+}
+
 TEST_F(ChromiumAccessibilityTest, ABrowserWithoutItsTreeHasAnEmptyWindow)
 {
     ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page"}, false));

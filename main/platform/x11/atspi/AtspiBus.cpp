@@ -15,6 +15,8 @@ namespace platform::x11::atspi::AtspiBus {
 
 namespace {
 
+const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+
 struct Link {
     std::mutex mutex;
     QString address;
@@ -90,23 +92,23 @@ CallResult call(const ObjectRef& object, const QString& interface, const QString
     return {AXError::success, reply.arguments()};
 }
 
-QList<CallResult> callEach(const QList<ObjectRef>& objects, const QString& interface, const QString& method,
-                           int timeoutMs, const QVariantList& arguments)
+QList<CallResult> callAll(const QList<Request>& requests, int timeoutMs)
 {
     QList<CallResult> results;
     std::optional<QDBusConnection> c = connection();
     if (!c) {
-        results.fill({AXError::cannotComplete, {}}, objects.size());
+        results.fill({AXError::cannotComplete, {}}, requests.size());
         return results;
     }
     QList<std::optional<QDBusPendingCall>> pending;
-    for (const ObjectRef& object : objects) {
-        if (object.isNull()) {
+    for (const Request& request : requests) {
+        if (request.object.isNull()) {
             pending.append(std::nullopt);
             continue;
         }
-        QDBusMessage message = QDBusMessage::createMethodCall(object.bus, object.path, interface, method);
-        message.setArguments(arguments);
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(request.object.bus, request.object.path, request.interface, request.method);
+        message.setArguments(request.arguments);
         pending.append(c->asyncCall(message, timeoutMs));
     }
     for (std::optional<QDBusPendingCall>& call : pending) {
@@ -126,11 +128,28 @@ QList<CallResult> callEach(const QList<ObjectRef>& objects, const QString& inter
 
 CallResult property(const ObjectRef& object, const QString& interface, const QString& name, int timeoutMs)
 {
-    CallResult result = call(object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                             {interface, name}, timeoutMs);
+    CallResult result = call(object, properties, QStringLiteral("Get"), {interface, name}, timeoutMs);
     if (result.ok())
         result.arguments = {result.first().value<QDBusVariant>().variant()};
     return result;
+}
+
+Request propertiesRequest(const ObjectRef& object, const QString& interface)
+{
+    return {object, properties, QStringLiteral("GetAll"), {interface}};
+}
+
+std::optional<CallResult> propertyIn(const CallResult& answer, const QString& name)
+{
+    if (!answer.ok())
+        return CallResult{answer.error, {}};
+    QVariantMap map;
+    answer.first().value<QDBusArgument>() >> map;
+    const auto it = map.constFind(name);
+    if (it == map.constEnd())
+        return std::nullopt;
+    const QVariant value = it->canConvert<QDBusVariant>() ? it->value<QDBusVariant>().variant() : *it;
+    return CallResult{AXError::success, {value}};
 }
 
 ObjectRef objectOf(const QVariant& value)

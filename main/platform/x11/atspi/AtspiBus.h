@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -20,6 +21,19 @@ struct ObjectRef {
     QString path;
     bool isNull() const { return bus.isEmpty() || path.isEmpty() || path == QLatin1String("/org/a11y/atspi/null"); }
     friend bool operator==(const ObjectRef&, const ObjectRef&) = default;
+};
+
+inline size_t qHash(const ObjectRef& object, size_t seed = 0)
+{
+    return qHashMulti(seed, object.bus, object.path);
+}
+
+// One call to one object.
+struct Request {
+    ObjectRef object;
+    QString interface;
+    QString method;
+    QVariantList arguments;
 };
 
 // The answer to one call: the reply's arguments, or why there is none.
@@ -49,12 +63,15 @@ std::optional<QDBusConnection> connection();
 
 CallResult call(const ObjectRef& object, const QString& interface, const QString& method,
                 const QVariantList& arguments, int timeoutMs);
-// The same call to each object, all sent before any answer is awaited, so that the waits
-// overlap; the results in the order of `objects`.
-QList<CallResult> callEach(const QList<ObjectRef>& objects, const QString& interface, const QString& method,
-                           int timeoutMs, const QVariantList& arguments = {});
+// The calls, all sent before any answer is awaited, so that the waits overlap; the results in
+// the order of `requests`.
+QList<CallResult> callAll(const QList<Request>& requests, int timeoutMs);
 // One property of the object, unwrapped from its variant.
 CallResult property(const ObjectRef& object, const QString& interface, const QString& name, int timeoutMs);
+// The request for all properties of one of the object's interfaces, and one property of its
+// answer as the answer to reading that property alone; absent when the answer lacks it.
+Request propertiesRequest(const ObjectRef& object, const QString& interface);
+std::optional<CallResult> propertyIn(const CallResult& answer, const QString& name);
 
 // A vanished object or application is an invalid element; an application that did not
 // answer in time could not complete; anything else is a failure.

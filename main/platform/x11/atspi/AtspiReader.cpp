@@ -4,6 +4,7 @@
 #include "platform/x11/AXReads.h"
 #include "platform/x11/WindowElement.h"
 #include "platform/x11/atspi/AcceleratorSuffix.h"
+#include "platform/x11/atspi/AtspiReadPass.h"
 #include "platform/x11/atspi/AtspiRoles.h"
 
 #include <QDBusArgument>
@@ -40,9 +41,30 @@ std::pair<AXError, QMap<QString, QString>> attributes(const ObjectRef& object, c
     return {AXError::success, map};
 }
 
+const QString kName = QStringLiteral("Name");
+const QString kDescriptionProperty = QStringLiteral("Description");
+const QString kGetState = QStringLiteral("GetState");
+const QString kGetRole = QStringLiteral("GetRole");
+const QString kGetChildren = QStringLiteral("GetChildren");
+
+// What the open read pass brought along for the element; null outside a pass.
+const AtspiReadPass::Brought* brought(const AtspiElement& element)
+{
+    return AtspiReadPass::find(element.object());
+}
+
+// A property of the element: what the open pass brought, else asked for now.
+CallResult propertyRead(const AtspiElement& element, const QString& name,
+                        std::optional<CallResult> AtspiReadPass::Brought::*kept, int timeoutMs)
+{
+    if (const AtspiReadPass::Brought* b = brought(element); b && b->*kept)
+        return *(b->*kept);
+    return AtspiBus::property(element.object(), AtspiBus::accessible, name, timeoutMs);
+}
+
 AXRead copyName(const AtspiElement& element, int role, int timeoutMs)
 {
-    CallResult name = AtspiBus::property(element.object(), AtspiBus::accessible, QStringLiteral("Name"), timeoutMs);
+    CallResult name = propertyRead(element, kName, &AtspiReadPass::Brought::name, timeoutMs);
     if (!name.ok())
         return failed(name.error);
     const QString text = name.first().toString();
@@ -51,8 +73,7 @@ AXRead copyName(const AtspiElement& element, int role, int timeoutMs)
 
 AXRead copyDescription(const AtspiElement& element, int timeoutMs)
 {
-    CallResult description =
-        AtspiBus::property(element.object(), AtspiBus::accessible, QStringLiteral("Description"), timeoutMs);
+    CallResult description = propertyRead(element, kDescriptionProperty, &AtspiReadPass::Brought::description, timeoutMs);
     if (!description.ok())
         return failed(description.error);
     const QString text = description.first().toString();
@@ -61,7 +82,8 @@ AXRead copyDescription(const AtspiElement& element, int timeoutMs)
 
 AXRead copyState(const AtspiElement& element, int state, int timeoutMs, bool asNumber)
 {
-    const States s = states(element.object(), timeoutMs);
+    const AtspiReadPass::Brought* b = brought(element);
+    const States s = b ? statesOf(b->states) : states(element.object(), timeoutMs);
     if (s.error != AXError::success)
         return failed(s.error);
     if (asNumber)
@@ -152,7 +174,7 @@ std::pair<AXError, std::optional<int>> roleRead(const AtspiElement& element, int
 {
     if (element.cachedRole() != AtspiElement::kUnknownRole)
         return {AXError::success, element.cachedRole()};
-    CallResult result = AtspiBus::call(element.object(), AtspiBus::accessible, QStringLiteral("GetRole"), {}, timeoutMs);
+    CallResult result = AtspiBus::call(element.object(), AtspiBus::accessible, kGetRole, {}, timeoutMs);
     if (!result.ok())
         return {result.error == AXError::success ? AXError::failure : result.error, std::nullopt};
     const int r = int(result.first().toUInt());
@@ -162,9 +184,10 @@ std::pair<AXError, std::optional<int>> roleRead(const AtspiElement& element, int
 
 // The children without VISIBLE of a strip, list or tree that reach out of its area: scrolled
 // out of sight, wholly or in part, where a hidden one (a collapsed group's tab) keeps its place
-// inside it. The role and extents are asked for only when some child is not visible.
-QSet<qsizetype> scrolledOut(const ObjectRef& parent, const QList<ObjectRef>& objects, const QList<CallResult>& states,
-                            int timeoutMs)
+// inside it. The role (unless known) and extents are asked for only when some child is not
+// visible, the parent's area together with the children's.
+QSet<qsizetype> scrolledOut(const ObjectRef& parent, int parentRole, const QList<ObjectRef>& objects,
+                            const QList<CallResult>& states, int timeoutMs)
 {
     QList<qsizetype> unseen;
     for (qsizetype i = 0; i < objects.size(); ++i) {
@@ -173,20 +196,22 @@ QSet<qsizetype> scrolledOut(const ObjectRef& parent, const QList<ObjectRef>& obj
     }
     if (unseen.isEmpty())
         return {};
-    const CallResult role = AtspiBus::call(parent, AtspiBus::accessible, QStringLiteral("GetRole"), {}, timeoutMs);
-    if (!role.ok() || !AtspiRole::scrollsItems(int(role.first().toUInt())))
+    if (parentRole == AtspiElement::kUnknownRole) {
+        const CallResult role = AtspiBus::call(parent, AtspiBus::accessible, kGetRole, {}, timeoutMs);
+        parentRole = role.ok() ? int(role.first().toUInt()) : AtspiElement::kUnknownRole;
+    }
+    if (!AtspiRole::scrollsItems(parentRole))
         return {};
-    const auto [error, area] = extents(parent, timeoutMs);
+    QList<Request> asked{{parent, AtspiBus::component, kGetExtents, {kScreenCoordinates}}};
+    for (qsizetype i : unseen)
+        asked.append({objects[i], AtspiBus::component, kGetExtents, {kScreenCoordinates}});
+    const QList<CallResult> answers = AtspiBus::callAll(asked, timeoutMs);
+    const auto [error, area] = extentsOf(answers[0]);
     if (error != AXError::success || area.isEmpty())
         return {};
-    QList<ObjectRef> asked;
-    for (qsizetype i : unseen)
-        asked.append(objects[i]);
-    const QList<CallResult> answers =
-        AtspiBus::callEach(asked, AtspiBus::component, kGetExtents, timeoutMs, {kScreenCoordinates});
     QSet<qsizetype> scrolled;
     for (qsizetype k = 0; k < unseen.size(); ++k) {
-        const auto [childError, rect] = extentsOf(answers[k]);
+        const auto [childError, rect] = extentsOf(answers[k + 1]);
         if (childError == AXError::success && !rect.isEmpty() && !area.contains(rect))
             scrolled.insert(unseen[k]);
     }
@@ -214,7 +239,7 @@ std::pair<AXError, QRect> extentsOf(const CallResult& result)
 
 States states(const ObjectRef& object, int timeoutMs)
 {
-    return statesOf(AtspiBus::call(object, AtspiBus::accessible, QStringLiteral("GetState"), {}, timeoutMs));
+    return statesOf(AtspiBus::call(object, AtspiBus::accessible, kGetState, {}, timeoutMs));
 }
 
 States statesOf(const CallResult& result)
@@ -235,17 +260,39 @@ std::optional<int> role(const AtspiElement& element, int timeoutMs)
     return roleRead(element, timeoutMs).second;
 }
 
-AXRead children(const ObjectRef& object, pid_t pid, xcb_window_t window, int timeoutMs)
+AXRead children(const ObjectRef& object, int role, pid_t pid, xcb_window_t window, int timeoutMs)
 {
-    CallResult result = AtspiBus::call(object, AtspiBus::accessible, QStringLiteral("GetChildren"), {}, timeoutMs);
+    const AtspiReadPass::Brought* known = AtspiReadPass::find(object);
+    const CallResult result = known && known->children
+        ? *known->children
+        : AtspiBus::call(object, AtspiBus::accessible, kGetChildren, {}, timeoutMs);
     if (!result.ok())
         return failed(result.error);
     const QList<ObjectRef> objects = AtspiBus::objectsOf(result.first());
     // The states and roles of all children are asked for at once: the answers tell which are
-    // shown, and walks read the roles next.
-    const QList<CallResult> states = AtspiBus::callEach(objects, AtspiBus::accessible, QStringLiteral("GetState"), timeoutMs);
-    const QList<CallResult> roles = AtspiBus::callEach(objects, AtspiBus::accessible, QStringLiteral("GetRole"), timeoutMs);
-    const QSet<qsizetype> scrolled = scrolledOut(object, objects, states, timeoutMs);
+    // shown, and walks read the roles next. In a read pass each child also brings what a walk
+    // reads of it next: an item of a strip, list or tree its name and description, any other
+    // child its own children.
+    const bool pass = AtspiReadPass::isOpen();
+    const bool items = AtspiRole::scrollsItems(role);
+    const qsizetype asked = pass ? 3 : 2;
+    QList<Request> requests;
+    requests.reserve(objects.size() * asked);
+    for (const ObjectRef& child : objects) {
+        requests.append({child, AtspiBus::accessible, kGetState, {}});
+        requests.append({child, AtspiBus::accessible, kGetRole, {}});
+        if (pass && items)
+            requests.append(AtspiBus::propertiesRequest(child, AtspiBus::accessible));
+        else if (pass)
+            requests.append({child, AtspiBus::accessible, kGetChildren, {}});
+    }
+    const QList<CallResult> answers = AtspiBus::callAll(requests, timeoutMs);
+    QList<CallResult> states, roles;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        states.append(answers[i * asked]);
+        roles.append(answers[i * asked + 1]);
+    }
+    const QSet<qsizetype> scrolled = scrolledOut(object, role, objects, states, timeoutMs);
     QList<Element> elements;
     for (qsizetype i = 0; i < objects.size(); ++i) {
         // A child that went away meanwhile, or that the application keeps hidden, is not
@@ -259,6 +306,17 @@ AXRead children(const ObjectRef& object, pid_t pid, xcb_window_t window, int tim
         if (roles[i].ok())
             child.as<AtspiElement>()->cacheRole(int(roles[i].first().toUInt()));
         elements.append(child);
+        if (!pass)
+            continue;
+        AtspiReadPass::Brought along{states[i]};
+        const CallResult& more = answers[i * asked + 2];
+        if (items) {
+            along.name = AtspiBus::propertyIn(more, kName);
+            along.description = AtspiBus::propertyIn(more, kDescriptionProperty);
+        } else {
+            along.children = more;
+        }
+        AtspiReadPass::keep(objects[i], std::move(along));
     }
     return value(elements);
 }
@@ -266,7 +324,7 @@ AXRead children(const ObjectRef& object, pid_t pid, xcb_window_t window, int tim
 AXRead copy(const AtspiElement& element, const QString& attribute, int timeoutMs)
 {
     if (attribute == AXNames::children)
-        return children(element.object(), element.pid(), element.window(), timeoutMs);
+        return children(element.object(), element.cachedRole(), element.pid(), element.window(), timeoutMs);
     if (attribute == AXNames::parent)
         return copyParent(element, timeoutMs);
     if (attribute == AXNames::window) {

@@ -15,7 +15,8 @@ namespace AtspiReader {
 
 AXRead copy(const AtspiElement& element, const QString& attribute, int timeoutMs);
 // The children of an object that are shown or only scrolled out of sight (AT-SPI also lists the hidden ones), as elements of the process `pid` below the X window `window`.
-AXRead children(const ObjectRef& object, pid_t pid, xcb_window_t window, int timeoutMs);
+// `role` is the object's AT-SPI role, or AtspiElement::kUnknownRole when it was not read.
+AXRead children(const ObjectRef& object, int role, pid_t pid, xcb_window_t window, int timeoutMs);
 // The object's AT-SPI role, read once per handle.
 std::optional<int> role(const AtspiElement& element, int timeoutMs);
 // The object's states as one bit set (AtspiState numbers), or the error that kept them.
