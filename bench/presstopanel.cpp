@@ -1,10 +1,12 @@
 // The time from a Super+Tab press, typed through XTest, to the switcher panel being mapped
 // on a private X server (Xvfb + openbox), and to its first pixels drawn (the first damage
 // in its area, through the DAMAGE extension), with 10 and with 100 windows open, each of its
-// own application. Reported as the median and the 90th percentile over the presses, with the
-// presses at a person's pace and right after one another, next to the time the server
-// alone takes to map a window of the panel's size there.
+// own application, and with 100 windows and a Chromium of 100 tabs whose tree the program
+// scans at each session start. Reported as the median and the 90th percentile over the
+// presses, with the presses at a person's pace and right after one another, next to the time
+// the server alone takes to map a window of the panel's size there.
 
+#include "desktop/support/ChromiumBrowser.h"
 #include "desktop/support/KeyReceiver.h"
 #include "desktopdriver/VirtualKeys.h"
 #include "desktop/support/RunningProgram.h"
@@ -38,24 +40,29 @@ constexpr int kPresses = 40;
 // quickest. Presses right after the last session also meet what is still done for it.
 constexpr auto kPersonsPace = std::chrono::milliseconds(300);
 constexpr auto kPanelWait = std::chrono::seconds(5);
+constexpr int kChromiumTabs = 100;
 
 // The desktop, its windows and the program, set up once per window count.
 struct Scene {
     std::unique_ptr<WindowedDesktop> windowed;
     VirtualDesktop* desktop = nullptr;
+    std::unique_ptr<ChromiumBrowser> browser;
     std::unique_ptr<KeyReceiver> front;
     std::unique_ptr<RunningProgram> program;
     std::unique_ptr<Connection> x; // the measuring connection
     std::unique_ptr<ScreenChanges> drawing;
     QRect panelArea; // where the panels showed last
 
-    static std::unique_ptr<Scene> make(int windows)
+    // With `chromium`, Chromium shows a window of its tabs over the accessibility bus too.
+    static std::unique_ptr<Scene> make(int windows, bool chromium)
     {
         auto scene = std::make_unique<Scene>();
         scene->windowed = WindowedDesktop::start(windows);
         if (!scene->windowed)
             return nullptr;
         scene->desktop = scene->windowed->desktop.get();
+        if (chromium && !scene->startChromium())
+            return nullptr;
         scene->front = KeyReceiver::create(*scene->desktop);
         scene->program = RunningProgram::start(*scene->desktop);
         if (!scene->front || !scene->program || !scene->program->openSwitcher(*scene->desktop, *scene->front))
@@ -73,6 +80,17 @@ struct Scene {
         scene->x->sync();
         scene->closeSession();
         return scene;
+    }
+
+    bool startChromium()
+    {
+        if (!desktop->startSessionBus() || !desktop->turnAccessibilityOn())
+            return false;
+        ChromiumBrowser::Options options;
+        for (int i = 0; i < kChromiumTabs; ++i)
+            options.pages.append(QStringLiteral("Page %1").arg(i + 1));
+        browser = ChromiumBrowser::start(*desktop, options);
+        return browser != nullptr;
     }
 
     // Reads events until `seen` accepts one, returning when it came; absent at the deadline.
@@ -168,7 +186,8 @@ void pressToPanel(benchmark::State& state)
 {
     const int windows = int(state.range(0));
     const std::chrono::milliseconds pause(state.range(1));
-    auto scene = Scene::make(windows);
+    const bool chromium = state.range(2) != 0;
+    auto scene = Scene::make(windows, chromium);
     if (!scene) {
         state.SkipWithError("the desktop, its windows or the program did not come up");
         return;
@@ -200,18 +219,22 @@ void pressToPanel(benchmark::State& state)
         state.counters["server_map_ms"] = serverMedian * 1000;
         const QByteArray pace = pause.count() ? QByteArray::number(qint64(pause.count())) + " ms after the last session"
                                               : QByteArray("right after the last session");
-        std::printf("press to panel, %d windows, presses %s: mapped median %.2f ms, 90th percentile %.2f ms; "
+        const QByteArray alongside =
+            chromium ? " and Chromium with " + QByteArray::number(kChromiumTabs) + " tabs" : QByteArray();
+        std::printf("press to panel, %d windows%s, presses %s: mapped median %.2f ms, 90th percentile %.2f ms; "
                     "first drawn median %.2f ms, 90th percentile %.2f ms; over %d presses; "
                     "the server alone maps a window of the panel's size in %.2f ms (median)\n",
-                    windows, pace.constData(), median * 1000, p90 * 1000, drawnMedian * 1000, drawnP90 * 1000,
+                    windows, alongside.constData(), pace.constData(), median * 1000, p90 * 1000, drawnMedian * 1000, drawnP90 * 1000,
                     kPresses, serverMedian * 1000);
     }
 }
 BENCHMARK(pressToPanel)
-    ->Args({10, kPersonsPace.count()})
-    ->Args({100, kPersonsPace.count()})
-    ->Args({10, 0})
-    ->Args({100, 0})
+    ->Args({10, kPersonsPace.count(), 0})
+    ->Args({100, kPersonsPace.count(), 0})
+    ->Args({10, 0, 0})
+    ->Args({100, 0, 0})
+    ->Args({100, kPersonsPace.count(), 1})
+    ->Args({100, 0, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
