@@ -54,9 +54,17 @@ platform::Seconds now() { return platform::Dispatcher::shared().clock().monotoni
 
 } // namespace
 
-ReadPass::ReadPass() : accessibility_(accessibility()) { accessibility_.beginReadPass(); }
+ReadPass::ReadPass() : accessibility_(Accessibility::isInstalled() ? &accessibility() : nullptr)
+{
+    if (accessibility_)
+        accessibility_->beginReadPass();
+}
 
-ReadPass::~ReadPass() { accessibility_.endReadPass(); }
+ReadPass::~ReadPass()
+{
+    if (accessibility_)
+        accessibility_->endReadPass();
+}
 
 void configureGlobalTimeout() { accessibility().setTimeout(accessibility().systemWide(), timeout); }
 

@@ -36,7 +36,9 @@ std::optional<bool> truth(const std::optional<AXValue>& value);
 std::optional<Element> element(const Element& element, const QString& attribute);
 QList<Element> elements(const Element& element, const QString& attribute);
 
-// One pass of reads on this thread (see `Accessibility::beginReadPass`), for as long as it lives.
+// One pass of reads on this thread (see `Accessibility::beginReadPass`) of the installed
+// accessibility, for as long as it lives. Without one installed there is no pass: a walk given
+// readers of its own (a tool's, a test's) still reads, each read asking.
 class ReadPass {
 public:
     ReadPass();
@@ -45,8 +47,8 @@ public:
     ReadPass& operator=(const ReadPass&) = delete;
 
 private:
-    // The pass ends where it began.
-    platform::Accessibility& accessibility_;
+    // The pass ends where it began; null when it began none.
+    platform::Accessibility* accessibility_;
 };
 
 // The window number; absent when it cannot be read or reads as 0.

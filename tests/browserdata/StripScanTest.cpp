@@ -253,3 +253,37 @@ TEST_F(StripScanTest, AScanPastItsTimeLimitOrOfAnUnansweringBrowserGivesNothing)
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->tabs.size(), 19);
 }
+
+// A test or tool reads a real browser through an accessibility object of its own, with none
+// installed for the program: the scan goes through the readers it is given and through nothing else.
+TEST_F(StripScanTest, AScanGivenItsOwnReadersNeedsNoInstalledAccessibility)
+{
+    SimTabStrip strip(desktop(), browserPid, 7);
+    strip.addTab({"Mail", true});
+    strip.addGroup("Research", {{"Paper"}, {"Notes"}});
+    strip.select(strip.tabs()[2]);
+    const auto installed = BrowserInfoProvider::scanStrip(strip.window());
+    ASSERT_TRUE(installed);
+
+    platform::sim::SimDesktop& own = desktop();
+    platform::Accessibility::install(nullptr);
+    const auto scan = BrowserInfoProvider::scanStrip(
+        strip.window(), installed->targets,
+        [&](const Element& e) {
+            const platform::AXRead read = own.copy(e, QStringLiteral("AXChildren"));
+            const auto* list = read.value ? std::get_if<QList<Element>>(&*read.value) : nullptr;
+            return list ? *list : QList<Element>{};
+        },
+        [&](const Element& e, const QString& attribute) -> std::optional<QString> {
+            const platform::AXRead read = own.copy(e, attribute);
+            const QString* s = read.value ? std::get_if<QString>(&*read.value) : nullptr;
+            return s ? std::optional(*s) : std::nullopt;
+        },
+        [&](const Element& e, const QString& attribute) { return own.copy(e, attribute).value; });
+    platform::Accessibility::install(&own);
+
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->tabs, installed->tabs);
+    EXPECT_EQ(scan->groups, QStringList{"Research"});
+    EXPECT_EQ(titles(scan->targets), titles(installed->targets));
+}
