@@ -73,11 +73,12 @@ protected:
             ASSERT_TRUE(desktop().waitUntil([&] { return arranged(); })) << "the first window's strip is not arranged";
     }
 
-    // The first window's strip as the browser shows it now, read straight over AT-SPI.
-    std::optional<BrowserInfoProvider::Strip> strip()
+    // A window's strip (the first window's when none is named) as the browser shows it now,
+    // read straight over AT-SPI.
+    std::optional<BrowserInfoProvider::Strip> strip(std::optional<xcb_window_t> window = std::nullopt)
     {
         return BrowserInfoProvider::scanStrip(
-            window_, {},
+            window ? x11::WindowElement::window(browser_->pid(), *window) : window_, {},
             [&](const Element& e) {
                 const AXRead read = ax_.copy(e, "AXChildren");
                 const auto* list = read.value ? std::get_if<QList<Element>>(&*read.value) : nullptr;
@@ -119,6 +120,31 @@ protected:
             }
         }
         return state;
+    }
+    // The titles of a window's tabs in strip order, and its selected tab.
+    QStringList tabTitles(xcb_window_t window)
+    {
+        QStringList titles;
+        if (const auto found = strip(window)) {
+            for (const BrowserTab& tab : found->tabs)
+                titles.append(tab.title);
+        }
+        return titles;
+    }
+    std::optional<BrowserNavigationTarget> selectedTab(xcb_window_t window)
+    {
+        if (const auto found = strip(window)) {
+            for (const BrowserNavigationTarget& t : found->targets) {
+                if (t.kind == Kind::tab && t.active)
+                    return t;
+            }
+        }
+        return std::nullopt;
+    }
+    bool isOpen(xcb_window_t window)
+    {
+        const QList<ClientInfo> clients = desktop().clients();
+        return std::any_of(clients.begin(), clients.end(), [&](const ClientInfo& c) { return c.window == window; });
     }
     QString windowTitle(xcb_window_t window)
     {
@@ -192,6 +218,15 @@ protected:
         panel_->tap(kEscape);
         desktop().release(x(kCommand));
         return desktop().waitUntil([&] { return !panel_->shown(); });
+    }
+    // The program, once its keys are claimed, with the first window in front as when a person
+    // works in the browser.
+    void startProgramWithBrowserInFront()
+    {
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        ASSERT_TRUE(panel_->open());
+        ASSERT_TRUE(cancel());
+        ASSERT_TRUE(raiseBrowser());
     }
     // Brings the first window to the front as a click on it would.
     bool raiseBrowser()
@@ -370,4 +405,90 @@ TEST_F(ChromiumSwitchTest, AfterATabVisitThePreviousApplicationIsOneSuperTabAway
     desktop().release(x(kCommand));
     EXPECT_TRUE(desktop().waitUntil([&] { return !panel_->shown() && desktop().activeWindow() == notes->window; }))
         << "went to " << windowTitle(desktop().activeWindow()).toStdString();
+}
+
+// Super+T on a row: the session ends on the tab that came, in the window and place the row
+// stands for.
+TEST_F(ChromiumSwitchTest, TheNewTabCommandOpensATabWhereTheRowIsAndSwitchesToIt)
+{
+    struct Case {
+        const char* what;
+        // Found by a search when present (Super is up then); else picked in the peek list with
+        // the browser in front.
+        QString search;
+        QString row;
+        bool secondWindow;
+        // The tabs of the window afterwards, the new one named "New Tab".
+        QStringList tabs;
+        QString group;
+    };
+    // A browser window whose tabs are known is offered as a row of its own only by a search.
+    const QList<Case> cases{
+        {"a window row", QStringLiteral("second"), QStringLiteral("Second window"), true,
+         {"Second window", "Zeta page", "New Tab"}, {}},
+        {"a tab of a named group", {}, QStringLiteral("Work plan"), false,
+         {"Pinned notes", "Alpha page", "Work plan", "New Tab", "Work budget", "Omega page"}, kWork},
+    };
+    ASSERT_NO_FATAL_FAILURE(startBrowser());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const xcb_window_t window = c.secondWindow ? browser_->secondWindow()->window : browser_->window().window;
+        if (c.search.isEmpty()) {
+            ASSERT_TRUE(raiseBrowser());
+            ASSERT_TRUE(chromiumPeekList(c.row));
+            ASSERT_TRUE(panel_->selectRow(c.row));
+            panel_->tap(kT);
+        } else {
+            ASSERT_TRUE(search(c.search, c.row));
+            desktop().chord({x(kCommand)}, x(kT));
+        }
+
+        EXPECT_TRUE(desktop().waitUntil([&] {
+            const auto selected = selectedTab(window);
+            return !panel_->shown() && tabTitles(window) == c.tabs && selected && selected->title == QStringLiteral("New Tab")
+                   && desktop().activeWindow() == window;
+        })) << "tabs: " << tabTitles(window).join(", ").toStdString() << "; the program wrote:\n"
+            << program_->errorOutput().toStdString();
+        const auto made = selectedTab(window);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->groupName.value_or(QString()), c.group);
+        // The visit is noted: the next session offers the new tab first.
+        EXPECT_TRUE(nextSessionShows(QStringLiteral("New Tab"), [](const List& peek) {
+            return !peek.tiles.isEmpty() && titleOf(peek.tiles.first()) == QStringLiteral("New Tab");
+        }));
+    }
+}
+
+// Super+W on tab rows: each closes exactly its tab and the panel stays open without it; the
+// last tab of a window takes its window with it, as in the browser.
+TEST_F(ChromiumSwitchTest, TheCloseCommandClosesTheRowsTabAndThePanelStaysOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser());
+    ASSERT_NO_FATAL_FAILURE(startProgramWithBrowserInFront());
+    const xcb_window_t first = browser_->window().window, second = browser_->secondWindow()->window;
+    ASSERT_TRUE(chromiumPeekList(QStringLiteral("Zeta page")));
+    QStringList firstTabs = kShownTitles;
+    QStringList secondTabs = kSecondPages;
+    for (const QString& title : {QStringLiteral("Alpha page"), QStringLiteral("Omega page"), QStringLiteral("Zeta page"),
+                                 QStringLiteral("Second window")}) {
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_TRUE(panel_->selectRow(title));
+        panel_->tap(kW);
+        firstTabs.removeOne(title);
+        secondTabs.removeOne(title);
+        EXPECT_TRUE(panel_->waitForList([&](const List& peek) {
+            const QStringList titles = titlesOf(peek.tiles);
+            return !isGrid(peek) && !titles.contains(title) && titles.contains(QStringLiteral("Pinned notes"));
+        })) << program_->errorOutput().toStdString();
+        EXPECT_TRUE(desktop().waitUntil([&] { return tabTitles(first) == firstTabs; })) << tabTitles(first).join(", ").toStdString();
+        if (secondTabs.isEmpty())
+            EXPECT_TRUE(desktop().waitUntil([&] { return !isOpen(second); })) << "the emptied window stays";
+        else
+            EXPECT_TRUE(desktop().waitUntil([&] { return tabTitles(second) == secondTabs; }))
+                << tabTitles(second).join(", ").toStdString();
+        EXPECT_TRUE(panel_->shown());
+    }
+    EXPECT_TRUE(isOpen(first));
+    EXPECT_FALSE(program_->errorOutput().contains(QStringLiteral("close tab:"))) << program_->errorOutput().toStdString();
 }
