@@ -93,6 +93,20 @@ std::optional<ObjectRef> frameAbove(const ObjectRef& object, int timeoutMs)
     return std::nullopt;
 }
 
+// Whether a posted key would go by the focus: while a client holds the whole keyboard (the
+// switcher during a session), every key goes to that client instead. Tried by taking the
+// keyboard for a moment, which fails while another client has it.
+bool keyboardIsFree(Connection& c)
+{
+    XReply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+        c.xcb(), xcb_grab_keyboard(c.xcb(), 0, c.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    if (!reply || reply->status != XCB_GRAB_STATUS_SUCCESS)
+        return false;
+    xcb_ungrab_keyboard(c.xcb(), XCB_CURRENT_TIME);
+    return true;
+}
+
 void tap(Connection& c, uint8_t keycode)
 {
     xcb_test_fake_input(c.xcb(), XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -143,7 +157,8 @@ AXError cancel(Connection& c, const AtspiElement& popup, int timeoutMs)
         return states.error;
     const std::optional<uint8_t> escape = KeyCodes::xKeycode(kEscapeKey);
     // Checked last, right before the key goes: the keyboard must be where the popup is.
-    if (!escape || !states.has(atspi::AtspiState::active) || ClientReader(c).activeWindow().value != popup.window())
+    if (!escape || !states.has(atspi::AtspiState::active) || ClientReader(c).activeWindow().value != popup.window()
+        || !keyboardIsFree(c))
         return AXError::cannotComplete;
     tap(c, *escape);
     return AXError::success;

@@ -20,8 +20,9 @@ namespace PopupWindows {
 QList<Element> of(Connection& c, pid_t pid, const QList<ClientInfo>& windows, int timeoutMs);
 
 // Closes a popup with the Escape key. Keys go to whatever has the keyboard, so the key is
-// posted only while the popup is its application's active frame and the window it belongs
-// to is the active window; otherwise nothing is posted and the popup stays.
+// posted only while the popup is its application's active frame, the window it belongs to
+// is the active window and no client holds the whole keyboard; otherwise nothing is posted
+// and the popup stays.
 AXError cancel(Connection& c, const atspi::AtspiElement& popup, int timeoutMs);
 
 } // namespace PopupWindows

@@ -492,3 +492,39 @@ TEST_F(ChromiumSwitchTest, TheCloseCommandClosesTheRowsTabAndThePanelStaysOpen)
     EXPECT_TRUE(isOpen(first));
     EXPECT_FALSE(program_->errorOutput().contains(QStringLiteral("close tab:"))) << program_->errorOutput().toStdString();
 }
+
+// A menu of the browser is closed with the Escape key, which goes to whoever holds the keyboard:
+// during a session that is the switcher, which the key would end while the menu stays. So the
+// key is posted only once the switcher has let go of the keyboard.
+TEST_F(ChromiumSwitchTest, EscapeForAMenuIsPostedOnlyWhenTheSwitcherDoesNotHoldTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser());
+    ASSERT_NO_FATAL_FAILURE(startProgramWithBrowserInFront());
+    const auto menus = [&] {
+        QList<Element> found;
+        const AXRead read = ax_.copy(ax_.application(browser_->pid()), "AXChildren");
+        for (const Element& e : read.value ? std::get<QList<Element>>(*read.value) : QList<Element>{}) {
+            const AXRead role = ax_.copy(e, "AXRole");
+            if (role.value && std::get<QString>(*role.value) == QStringLiteral("AXMenu"))
+                found.append(e);
+        }
+        return found;
+    };
+    ASSERT_TRUE(panel_->open());
+    const auto found = strip();
+    ASSERT_TRUE(found);
+    const AXError shown = ax_.perform(found->targets[1].element, "AXShowMenu");
+    ASSERT_TRUE(shown == AXError::success || shown == AXError::cannotComplete);
+    QList<Element> open;
+    ASSERT_TRUE(desktop().waitUntil([&] { return !(open = menus()).isEmpty(); }));
+
+    // Twice: a key that slipped through would show by the second try at the latest.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(ax_.perform(open.first(), "AXCancel"), AXError::cannotComplete);
+        EXPECT_TRUE(panel_->shown()) << "the key ended the session";
+        EXPECT_EQ(menus(), open);
+    }
+    ASSERT_TRUE(cancel());
+    EXPECT_EQ(ax_.perform(open.first(), "AXCancel"), AXError::success);
+    EXPECT_TRUE(desktop().waitUntil([&] { return menus().isEmpty(); }));
+}
