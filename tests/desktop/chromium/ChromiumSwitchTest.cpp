@@ -141,6 +141,18 @@ protected:
         }
         return std::nullopt;
     }
+    // The browser's children of a role: its open menus, its windows and bubbles.
+    QList<Element> applicationChildren(const QString& wanted)
+    {
+        QList<Element> found;
+        const AXRead read = ax_.copy(ax_.application(browser_->pid()), "AXChildren");
+        for (const Element& e : read.value ? std::get<QList<Element>>(*read.value) : QList<Element>{}) {
+            const AXRead role = ax_.copy(e, "AXRole");
+            if (role.value && std::get<QString>(*role.value) == wanted)
+                found.append(e);
+        }
+        return found;
+    }
     bool isOpen(xcb_window_t window)
     {
         const QList<ClientInfo> clients = desktop().clients();
@@ -221,9 +233,9 @@ protected:
     }
     // The program, once its keys are claimed, with the first window in front as when a person
     // works in the browser.
-    void startProgramWithBrowserInFront()
+    void startProgramWithBrowserInFront(const QHash<QString, bool>& settings = {})
     {
-        ASSERT_NO_FATAL_FAILURE(startProgram());
+        ASSERT_NO_FATAL_FAILURE(startProgram(settings));
         ASSERT_TRUE(panel_->open());
         ASSERT_TRUE(cancel());
         ASSERT_TRUE(raiseBrowser());
@@ -460,6 +472,28 @@ TEST_F(ChromiumSwitchTest, TheNewTabCommandOpensATabWhereTheRowIsAndSwitchesToIt
     }
 }
 
+// Super+T on the row of a collapsed group, whose tabs the strip does not show: the group's
+// editor adds the tab, and goes with the session.
+TEST_F(ChromiumSwitchTest, TheNewTabCommandOnACollapsedGroupAddsATabInsideIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startBrowser());
+    // Group rows are listed in strip order only.
+    ASSERT_NO_FATAL_FAILURE(startProgramWithBrowserInFront({{kTreeOrder, false}}));
+    const qsizetype windows = applicationChildren(QStringLiteral("AXWindow")).size();
+    ASSERT_TRUE(chromiumPeekList(kLater));
+    ASSERT_TRUE(panel_->selectRow(kLater));
+    panel_->tap(kT);
+    const xcb_window_t window = browser_->window().window;
+    EXPECT_TRUE(desktop().waitUntil([&] {
+        const auto selected = selectedTab(window);
+        return !panel_->shown() && selected && selected->title == QStringLiteral("New Tab") && selected->groupName == kLater;
+    })) << "tabs: " << tabTitles(window).join(", ").toStdString() << "; the program wrote:\n"
+        << program_->errorOutput().toStdString();
+    EXPECT_TRUE(desktop().waitUntil([&] { return applicationChildren(QStringLiteral("AXWindow")).size() == windows; }))
+        << "the group's editor stays open";
+    EXPECT_TRUE(applicationChildren(QStringLiteral("AXMenu")).isEmpty());
+}
+
 // Super+W on tab rows: each closes exactly its tab and the panel stays open without it; the
 // last tab of a window takes its window with it, as in the browser.
 TEST_F(ChromiumSwitchTest, TheCloseCommandClosesTheRowsTabAndThePanelStaysOpen)
@@ -500,16 +534,7 @@ TEST_F(ChromiumSwitchTest, EscapeForAMenuIsPostedOnlyWhenTheSwitcherDoesNotHoldT
 {
     ASSERT_NO_FATAL_FAILURE(startBrowser());
     ASSERT_NO_FATAL_FAILURE(startProgramWithBrowserInFront());
-    const auto menus = [&] {
-        QList<Element> found;
-        const AXRead read = ax_.copy(ax_.application(browser_->pid()), "AXChildren");
-        for (const Element& e : read.value ? std::get<QList<Element>>(*read.value) : QList<Element>{}) {
-            const AXRead role = ax_.copy(e, "AXRole");
-            if (role.value && std::get<QString>(*role.value) == QStringLiteral("AXMenu"))
-                found.append(e);
-        }
-        return found;
-    };
+    const auto menus = [&] { return applicationChildren(QStringLiteral("AXMenu")); };
     ASSERT_TRUE(panel_->open());
     const auto found = strip();
     ASSERT_TRUE(found);
