@@ -20,23 +20,6 @@ using Tiles = ProgramPanel::Tiles;
 
 namespace {
 
-// What a row or tile is called before its kind and application: the title it shows.
-QString titleOf(const ProgramAccessibility::Tile& tile) { return tile.name.section(QStringLiteral(", "), 0, 0); }
-
-QStringList titlesOf(const Tiles& tiles)
-{
-    QStringList titles;
-    for (const auto& tile : tiles)
-        titles.append(titleOf(tile));
-    return titles;
-}
-
-// The grid names itself in the language of the interface; every other list is a peek list.
-bool isGrid(const ProgramPanel::List& list)
-{
-    return list.name == QStringLiteral("Window Switcher") || list.name == QStringLiteral("ウィンドウの切り替え");
-}
-
 std::optional<ProgramAccessibility::Tile> selectedOf(const Tiles& tiles)
 {
     const int index = ProgramAccessibility::selectedIndex(tiles);

@@ -22,22 +22,6 @@ using List = ProgramPanel::List;
 
 namespace {
 
-QString titleOf(const ProgramAccessibility::Tile& tile) { return tile.name.section(QStringLiteral(", "), 0, 0); }
-
-QStringList titlesOf(const ProgramPanel::Tiles& tiles)
-{
-    QStringList titles;
-    for (const auto& tile : tiles)
-        titles.append(titleOf(tile));
-    return titles;
-}
-
-// The grid names itself in the language of the interface; every other list is a peek list.
-bool isGrid(const List& list)
-{
-    return list.name == QStringLiteral("Window Switcher") || list.name == QStringLiteral("ウィンドウの切り替え");
-}
-
 // Each press of a place names it in the page's title, which is the window's.
 const char* const kClaudePage = R"html(
 <aside aria-label="Chats">

@@ -68,3 +68,20 @@ private:
     pid_t pid_;
     std::optional<QString> service_;
 };
+
+// What an entry is called before its kind and application: the title it shows.
+inline QString titleOf(const ProgramAccessibility::Tile& tile) { return tile.name.section(QStringLiteral(", "), 0, 0); }
+
+inline QStringList titlesOf(const QList<ProgramAccessibility::Tile>& tiles)
+{
+    QStringList titles;
+    for (const auto& tile : tiles)
+        titles.append(titleOf(tile));
+    return titles;
+}
+
+// The grid names itself in the language of the interface; every other list is a peek list.
+inline bool isGrid(const ProgramAccessibility::List& list)
+{
+    return list.name == QStringLiteral("Window Switcher") || list.name == QStringLiteral("ウィンドウの切り替え");
+}
