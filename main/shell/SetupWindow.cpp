@@ -136,6 +136,7 @@ void SetupWindow::build()
     scroll_ = new QScrollArea;
     // The page is as wide as the scroll area and as tall as its wrapped texts need.
     scroll_->setWidgetResizable(false);
+    scrollViewport_ = scroll_->viewport();
     scroll_->viewport()->installEventFilter(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -213,7 +214,7 @@ void SetupWindow::fitPage()
 
 bool SetupWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize)
+    if (watched == scrollViewport_ && event->type() == QEvent::Resize)
         fitPage();
     return false;
 }

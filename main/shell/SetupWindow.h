@@ -84,6 +84,8 @@ private:
     QLabel* progress_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    // Compared only: the scroll area's events reach the filter while it is destroyed.
+    const QObject* scrollViewport_ = nullptr;
     QPushButton* backButton_ = nullptr;
     QPushButton* nextButton_ = nullptr;
     QPushButton* laterButton_ = nullptr;
