@@ -365,7 +365,7 @@ TEST_F(ChromiumSwitchTest, ABrowserWithoutItsAccessibilityFlagSwitchesAsAWindowA
             ASSERT_TRUE(panel_->open());
             ASSERT_TRUE(panel_->selectApplication(name));
             desktop().release(x(kCommand));
-            EXPECT_TRUE(desktop().waitUntil([&] { return !panel_->shown() && desktop().activeWindow() == window; }))
+            EXPECT_TRUE(desktop().waitUntil([&, window = window] { return !panel_->shown() && desktop().activeWindow() == window; }))
                 << name.toStdString();
         }
         EXPECT_TRUE(desktop().waitUntil([&] { return program_->errorOutput().contains(logged); }));

@@ -253,7 +253,7 @@ TEST_F(TabOpenCloseTest, ANewTabOnATabRowOpensBesideIt)
         SCOPED_TRACE(title);
         const std::optional<WindowItem> made = newTab(row(window, target(window, title)));
         ASSERT_TRUE(made) << notices().join('\n').toStdString();
-        EXPECT_TRUE(desktop().waitUntil([&] { return indexOf(window, made->browserTarget->element) == at; }));
+        EXPECT_TRUE(desktop().waitUntil([&, at = at] { return indexOf(window, made->browserTarget->element) == at; }));
         EXPECT_TRUE(made->peekMembers.empty());
         EXPECT_TRUE(desktop().waitUntil([&] { return menus().isEmpty(); })) << "the menu closed with its item";
     }
