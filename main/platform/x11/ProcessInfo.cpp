@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
+
 #include <unistd.h>
 
 namespace platform::x11::ProcessInfo {
@@ -9,15 +12,40 @@ namespace platform::x11::ProcessInfo {
 namespace {
 // /proc files are generated; an environment larger than this is not read in full.
 constexpr qint64 kLargestProcFile = 1024 * 1024;
+// A generated file tells no size: it is read in pieces of this many bytes until it ends.
+constexpr qint64 kProcPiece = 4096;
 // Fields of /proc/PID/stat after the command name: state is field 3, start time field 22.
 constexpr int kStartTimeAfterName = 22 - 3;
 
 std::optional<QByteArray> readProc(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
-    return file.read(kLargestProcFile);
+    // Reading up to the limit at once would set aside the whole limit for every small file.
+    QByteArray contents;
+    char piece[kProcPiece];
+    while (contents.size() < kLargestProcFile) {
+        const qint64 read = file.read(piece, std::min(kProcPiece, kLargestProcFile - contents.size()));
+        if (read <= 0)
+            break;
+        contents.append(piece, read);
+    }
+    return contents;
+}
+
+// The machine's boot, read once: it does not change while we run, and /proc/stat is long on a
+// machine with many processors.
+std::optional<qint64> machineBootTime()
+{
+    static std::atomic<qint64> known{0};
+    if (const qint64 seconds = known.load(std::memory_order_relaxed))
+        return seconds;
+    const auto procStat = readProc(QStringLiteral("/proc/stat"));
+    const auto boot = procStat ? bootTime(*procStat) : std::nullopt;
+    if (boot)
+        known.store(*boot, std::memory_order_relaxed);
+    return boot;
 }
 
 QString procPath(pid_t pid, const char* file)
@@ -71,11 +99,10 @@ std::optional<QString> environment(pid_t pid, const QByteArray& name)
 std::optional<double> launchTime(pid_t pid)
 {
     auto stat = readProc(procPath(pid, "stat"));
-    auto procStat = readProc(QStringLiteral("/proc/stat"));
-    if (!stat || !procStat)
+    if (!stat)
         return std::nullopt;
     auto ticks = startTicks(*stat);
-    auto boot = bootTime(*procStat);
+    auto boot = machineBootTime();
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
     if (!ticks || !boot || ticksPerSecond <= 0)
         return std::nullopt;
