@@ -51,13 +51,13 @@ std::shared_ptr<X11ObserverHub> X11ObserverHub::start(const QByteArray& display)
     hub->pump_ = EventPump::start(
         [h](Connection& c) {
             WindowEvents::watchRoot(c);
-            h->look(c);
+            h->look(c, {});
         },
         [h](Connection& c, const QList<WindowEvent>& events) {
             const bool changed = std::any_of(events.begin(), events.end(), [](const WindowEvent& event) {
                 return event.kind != WindowEvent::Kind::titleChanged;
             });
-            if (changed && h->look(c))
+            if (changed && h->look(c, h->followedProcesses()))
                 h->tell();
             for (const WindowEvent& event : events) {
                 if (event.kind != WindowEvent::Kind::titleChanged)
@@ -74,7 +74,9 @@ bool X11ObserverHub::add(const std::shared_ptr<Follower>& follower)
     bool added = false;
     pump_->sync([&](Connection& c) {
         followers_.append(follower);
-        added = look(c);
+        // The others' windows were read at the last look, and every change to them since
+        // brings a look of its own: only the newcomer's are read now.
+        added = look(c, {follower->pid});
         if (!added) {
             followers_.removeLast();
             return;
@@ -91,26 +93,43 @@ void X11ObserverHub::remove(const std::shared_ptr<Follower>& follower)
     pump_->sync([&](Connection&) { followers_.removeOne(follower); });
 }
 
-bool X11ObserverHub::look(Connection& c)
+QSet<pid_t> X11ObserverHub::followedProcesses() const
 {
     QSet<pid_t> followed;
-    for (const auto& follower : std::as_const(followers_))
+    for (const auto& follower : followers_)
         followed.insert(follower->pid);
+    return followed;
+}
+
+bool X11ObserverHub::look(Connection& c, const QSet<pid_t>& reread)
+{
+    const QSet<pid_t> followed = followedProcesses();
     ClientReader reader(c);
     const QList<xcb_window_t> listed = reader.clientList().value.value_or(QList<xcb_window_t>{});
-    // Only windows whose process is not known yet, and those of followed processes, are read again.
+    // Only windows whose process is not known yet, and those of the processes to read again,
+    // are read; the other followed windows keep what the last look found.
     Desktop now;
     QList<xcb_window_t> unsettled;
+    QSet<xcb_window_t> watched;
     for (xcb_window_t window : listed) {
         const auto known = desktop_.pids.constFind(window);
-        if (known == desktop_.pids.constEnd() || followed.contains(*known))
-            unsettled.append(window);
-        else
+        const bool settled = known != desktop_.pids.constEnd() && !reread.contains(*known);
+        if (settled && !followed.contains(*known)) {
             now.pids.insert(window, *known);
+            continue;
+        }
+        const auto kept = settled ? desktop_.windows.constFind(*known) : desktop_.windows.constEnd();
+        if (kept == desktop_.windows.constEnd() || !kept->contains(window)) {
+            unsettled.append(window);
+            continue;
+        }
+        now.pids.insert(window, *known);
+        now.windows[*known].insert(window, kept->value(window));
+        now.transientFor[*known].insert(window, desktop_.transientFor.value(*known).value(window, XCB_WINDOW_NONE));
+        watched.insert(window);
     }
     const QList<ClientInfo> clients = reader.describe(unsettled);
     const xcb_window_t active = reader.activeWindow().value.value_or(XCB_WINDOW_NONE);
-    QSet<xcb_window_t> watched;
     for (const ClientInfo& w : clients) {
         if (w.exists && w.pid)
             now.pids.insert(w.window, *w.pid);

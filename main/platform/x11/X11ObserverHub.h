@@ -53,8 +53,10 @@ private:
     static std::shared_ptr<X11ObserverHub> start(const QByteArray& display);
     // False when the connection failed: the follower was not taken on.
     bool add(const std::shared_ptr<Follower>& follower);
-    // False, keeping the last look, when the connection failed.
-    bool look(Connection& c);
+    // False, keeping the last look, when the connection failed. The windows of processes in
+    // `reread` are read again, those of other followed processes kept from the last look.
+    bool look(Connection& c, const QSet<pid_t>& reread);
+    QSet<pid_t> followedProcesses() const;
     void tell(const Follower* fresh = nullptr) const;
 
     const QByteArray display_;
