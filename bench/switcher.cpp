@@ -1,7 +1,8 @@
 // The switcher controller with 200 applications, 1,000 windows and 5,000 browser
 // tabs known: a session start (also right after a new window list), a panel refresh,
-// one search keystroke (also the session's first), a browser scan answering during a
-// session (with what it found before, and with a change) and one selection step.
+// one search keystroke (also the session's first, typed at once and a moment after the
+// panel showed), a browser scan answering during a session (with what it found before,
+// and with a change) and one selection step.
 
 #include "platform/folders/Folders.h"
 #include "platform/settings/SettingsStore.h"
@@ -25,6 +26,8 @@ constexpr int tabsPerBrowserWindow = 25;
 constexpr pid_t firstPid = 1000;
 // Tabs visited before the benchmark, one per browser window, so that the History tile has places.
 constexpr int visitedTabs = 12;
+// A person's first key of a search comes at least this long after the panel shows.
+constexpr platform::Seconds firstKeyAfterPanel = 0.1;
 
 // A simulated desktop with the controller, its services installed, and the
 // window list and browser snapshots published.
@@ -103,6 +106,8 @@ public:
         settle();
     }
     void settle() { dispatcher_.runUntilIdle(); }
+    // Time passes on the simulated desktop, as it does between a person's keys.
+    void wait(platform::Seconds seconds) { dispatcher_.advance(seconds); }
     // The scan of the first browser window answers again with what it found before, or with
     // the title of its last tab changed.
     void deliverFirstSnapshot(bool changed = false)
@@ -176,13 +181,16 @@ void searchKeystroke(benchmark::State& state)
 }
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMicrosecond);
 
-void firstSearchKeystroke(benchmark::State& state)
+// The session's first keystroke, `after` seconds after the search field opened.
+void typeFirstKey(benchmark::State& state, platform::Seconds after)
 {
     Switcher switcher;
     for (auto _ : state) {
         state.PauseTiming();
         switcher.controller().tab(false, true, false, 1);
         switcher.controller().beginSearch(std::nullopt);
+        if (after > 0)
+            switcher.wait(after);
         state.ResumeTiming();
         switcher.controller().panel().gridView->searchChanged(QStringLiteral("page 3"));
         state.PauseTiming();
@@ -190,7 +198,14 @@ void firstSearchKeystroke(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+// Typed at once, before the panel had a moment to prepare the search.
+void firstSearchKeystroke(benchmark::State& state) { typeFirstKey(state, 0); }
 BENCHMARK(firstSearchKeystroke)->Unit(benchmark::kMicrosecond);
+
+// Typed at a person's pace.
+void firstSearchKeystrokeAMomentLater(benchmark::State& state) { typeFirstKey(state, firstKeyAfterPanel); }
+BENCHMARK(firstSearchKeystrokeAMomentLater)->Unit(benchmark::kMicrosecond);
 
 // A browser window's scan answers while a session is open, as 200 of them do after each session start.
 void snapshotDuringSession(benchmark::State& state)

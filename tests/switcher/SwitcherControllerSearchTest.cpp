@@ -2,6 +2,9 @@
 
 #include "presentation/SwitcherSearchField.h"
 #include "switcher/HotkeyTapKey.h"
+#include "switcher/SearchText.h"
+
+#include <functional>
 
 namespace {
 
@@ -273,4 +276,60 @@ TEST_F(SwitcherControllerSearch, aRowNamedTwiceIsSearchedOnceWhereItComesFirst)
     // The same window listed twice.
     publish({alpha, notes, browser, browser});
     EXPECT_EQ(searched({}), applications + windowsAndTabs);
+}
+
+TEST_F(SwitcherControllerSearch, anIndexMadeWhileThePanelWaitsFindsWhatOneMadeAtTheKeyFinds)
+{
+    // What the session's rows and the windows' tabs give, looked through from scratch.
+    const auto foundAfresh = [&](const QString& query) {
+        const QStringList terms = SearchText::terms(query);
+        QStringList ids;
+        for (const WindowItem& row : controller().searchableCandidates(*controller().session()))
+            if (controller().matchesSearch(row, terms))
+                ids.append(row.switchID());
+        return ids;
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        QString query;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"nothing changes", [] {}, QStringLiteral("cafe"), {"app:12", "12:201:window"}},
+        {"a scan finds another tab",
+         [&] { deliverSnapshot(browser, {tab("t1", "Docs", true), tab("t2", "Weather"), tab("t3", "Weekly weather")}); },
+         QStringLiteral("weather"), {"40:400:t2", "40:400:t3"}},
+        {"a window is retitled",
+         [&] {
+             alpha.title = QStringLiteral("Budget plan");
+             publish({alpha, notes, browser});
+         },
+         QStringLiteral("budget"), {"app:11", "11:101:window"}},
+        {"a window opens",
+         [&] {
+             app(13, QStringLiteral("com.example.Station"));
+             publish({alpha, notes, browser, window(13, 301, QStringLiteral("Weather station"))});
+         },
+         QStringLiteral("station"), {"app:13", "13:301:window"}},
+        {"a window is minimized from the panel",
+         [&] {
+             controller().select(tileOf(12));
+             controller().minimizeSelected();
+             settle();
+         },
+         QStringLiteral("cafe"), {}},
+    };
+    for (const Case& c : cases) {
+        controller().cancel();
+        open();
+        controller().beginSearch(std::nullopt);
+        // The panel waits for the first key long enough to make the index, then again after the change.
+        advance(1);
+        c.make();
+        advance(1);
+        type(c.query);
+        EXPECT_EQ(matchIDs(), c.found) << c.change;
+        EXPECT_EQ(matchIDs(), foundAfresh(c.query)) << c.change;
+    }
 }

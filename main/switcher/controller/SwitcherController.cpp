@@ -235,6 +235,8 @@ void SwitcherController::end()
     HotkeyTap::shared().setSearching(false);
     session_.reset();
     forgetDerivedState();
+    if (searchIndexTimer_)
+        std::exchange(searchIndexTimer_, std::nullopt)->cancel();
     candidateTotalCount_ = 0;
     panel_->dismiss();
     HotkeyTap::shared().setActive(false, sessionNumber_);

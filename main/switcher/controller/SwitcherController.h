@@ -320,7 +320,12 @@ private:
     {
         searchIndex_.reset();
         historyPlaces_.reset();
+        if (session_)
+            prepareSearchIndexSoon();
     }
+    // Makes the search index a moment after the panel has been drawn, unless it is made by
+    // then, so that a session's first keystroke finds it made.
+    void prepareSearchIndexSoon();
     // History helpers. A place row of the window list with its identity and place key.
     struct PlaceCandidate {
         WindowItem row;
@@ -414,6 +419,7 @@ private:
     QSet<uint32_t> suppressedWindows_;
     QSet<pid_t> suppressedPIDs_;
     std::shared_ptr<const SearchIndex> searchIndex_;
+    std::optional<platform::WorkItem> searchIndexTimer_;
     mutable QHash<uint32_t, std::shared_ptr<const WindowSearchRows>> windowSearchRows_;
     QHash<uint32_t, std::shared_ptr<const WindowIdentities>> windowIdentities_;
     mutable std::optional<Rows> historyPlaces_; // at most historyPlaceLimit

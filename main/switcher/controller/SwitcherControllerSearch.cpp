@@ -64,6 +64,9 @@ std::unique_ptr<QKeyEvent> typedKey(const std::optional<platform::KeyEvent>& eve
 }
 
 const QChar fieldSeparator = u'\n';
+// The search index is made this long after what it depends on changed in a session: after the
+// panel's first drawing, which it would otherwise hold up, and before a person's first key.
+constexpr platform::Seconds searchIndexDelay = 0.03;
 
 bool isSlack(const WindowItem& row) { return row.bundleID && SlackSidebar::bundles().contains(*row.bundleID); }
 
@@ -345,6 +348,17 @@ const SwitcherController::SearchIndex& SwitcherController::searchIndex()
     if (!searchIndex_)
         searchIndex_ = std::make_shared<const SearchIndex>(searchRows(session_.value_or(Rows())));
     return *searchIndex_;
+}
+
+void SwitcherController::prepareSearchIndexSoon()
+{
+    if (searchIndexTimer_)
+        return;
+    searchIndexTimer_ = platform::Dispatcher::shared().main().asyncAfter(searchIndexDelay, weakly([](SwitcherController& self) {
+        self.searchIndexTimer_.reset();
+        if (self.session_)
+            self.searchIndex();
+    }));
 }
 
 std::vector<size_t> SwitcherController::matchingPositions(const SearchIndex& index, const QStringList& foldedTerms) const
