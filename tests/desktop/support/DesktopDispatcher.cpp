@@ -7,21 +7,16 @@
 #include <thread>
 #include <unistd.h>
 
-// Every queue of the test dispatcher hands its work to the test's thread; delays are not
-// honoured (desktop tests do not wait on timers).
-class DesktopDispatcher::TestQueue : public platform::RunLoopThread {
+// Every queue of the test dispatcher hands its work to the test's thread; delayed work is
+// handed over when it falls due, so that what waits on a timer waits as long as in the program.
+class DesktopDispatcher::TestQueue : public platform::RunLoopThread, public std::enable_shared_from_this<TestQueue> {
 public:
     TestQueue(DesktopDispatcher& owner, QString label) : owner_(owner), label_(std::move(label)) {}
     QString label() const override { return label_; }
     void async(platform::Task task) override { owner_.post(std::move(task)); }
-    platform::WorkItem asyncAfter(platform::Seconds, platform::Task task) override
+    platform::WorkItem asyncAfter(platform::Seconds delay, platform::Task task) override
     {
-        platform::WorkItem item;
-        owner_.post([item, task = std::move(task)] {
-            if (!item.isCancelled())
-                task();
-        });
-        return item;
+        return owner_.timers_.post(delay, shared_from_this(), std::move(task));
     }
     void sync(platform::Task task) override { task(); }
     bool isCurrent() const override { return owner_.isMainThread(); }
@@ -66,6 +61,7 @@ DesktopDispatcher::DesktopDispatcher()
 
 DesktopDispatcher::~DesktopDispatcher()
 {
+    timers_.stop();
     close(wakeFd_);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dispatch/Dispatcher.h"
+#include "platform/dispatch/TimerHeap.h"
 
 #include <QList>
 
@@ -10,7 +11,7 @@
 
 // Real-time dispatch for desktop tests: work for any queue, from any thread, is kept
 // until the test's thread runs it while it waits (see VirtualDesktop::waitUntil). An
-// eventfd wakes that wait when work arrives.
+// eventfd wakes that wait when work arrives, delayed work once it falls due.
 class DesktopDispatcher : public platform::Dispatcher {
 public:
     DesktopDispatcher();
@@ -44,5 +45,6 @@ private:
     QList<platform::Task> pending_;
     std::shared_ptr<TestQueue> main_;
     SteadyClock clock_;
+    platform::TimerHeap timers_;
     std::thread::id owner_;
 };
