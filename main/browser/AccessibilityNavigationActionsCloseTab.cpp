@@ -5,6 +5,8 @@
 #include "windows/AX.h"
 #include "windows/Log.h"
 
+#include <algorithm>
+
 // One close request: it finds the tab in a fresh scan, closes it and watches the strip until
 // the tab is gone. Later navigation does not make it stale.
 struct AccessibilityNavigationActions::CloseTabRequest {
@@ -17,16 +19,12 @@ struct AccessibilityNavigationActions::CloseTabRequest {
 
     static void start(const Self& request)
     {
-        const std::optional<QList<BrowserNavigationTarget>> fresh = request->state->scan(request->item.element, {});
+        const QList<BrowserNavigationTarget> fresh = request->state->scan(request->item.element, {}).value_or(QList<BrowserNavigationTarget>());
         const platform::Element& wanted = request->item.browserTarget->element;
-        const BrowserNavigationTarget* found = nullptr;
-        for (const BrowserNavigationTarget& target : fresh.value_or(QList<BrowserNavigationTarget>())) {
-            if (target.kind == BrowserNavigationTarget::Kind::tab && target.element == wanted) {
-                found = &target;
-                break;
-            }
-        }
-        if (!found)
+        const auto found = std::find_if(fresh.begin(), fresh.end(), [&](const BrowserNavigationTarget& target) {
+            return target.kind == BrowserNavigationTarget::Kind::tab && target.element == wanted;
+        });
+        if (found == fresh.end())
             return report(request, false);
         request->tab = found->element;
         BrowserTabClose::close(request->tab, AX::app(request->item.pid), request->state->queue, {}, [request](bool pressed) {
