@@ -4,15 +4,42 @@
 
 #include <QList>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+
+namespace {
+// In the forked child: only calls that are safe between fork and exec. The child is killed
+// when the test's process ends, crashed or not: the desktop's processes left running would
+// keep ctest's output pipe open, and ctest would wait for them until its time-out.
+[[noreturn]] void runChild(pid_t parent, int passFd, const QByteArray& errorPath, const QList<char*>& argv,
+                           const QList<char*>& envp, int startReport)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    if (passFd == 3)
+        fcntl(passFd, F_SETFD, 0);
+    else if (passFd >= 0)
+        dup2(passFd, 3);
+    if (!errorPath.isEmpty()) {
+        const int error = open(errorPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (error >= 0)
+            dup2(error, STDERR_FILENO);
+    }
+    execvpe(argv[0], argv.data(), envp.data());
+    const int failure = errno;
+    [[maybe_unused]] const ssize_t written = write(startReport, &failure, sizeof failure);
+    _exit(127);
+}
+} // namespace
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const QStringList& command,
                                                   const QHash<QByteArray, QByteArray>& environment, int passFd,
@@ -40,18 +67,24 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const QStringList& command,
         argv.append(a.data());
     argv.append(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (passFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, passFd, 3);
     const QByteArray errorPath = errorFile.toLocal8Bit();
-    if (!errorPath.isEmpty())
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
+    // The child writes errno here when it cannot start the command; a successful exec closes it.
+    int startReport[2];
+    if (pipe2(startReport, O_CLOEXEC) != 0)
         return nullptr;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0)
+        runChild(parent, passFd, errorPath, argv, envp, startReport[1]);
+    close(startReport[1]);
+    int childError = 0;
+    const bool startFailed = pid < 0 || read(startReport[0], &childError, sizeof childError) > 0;
+    close(startReport[0]);
+    if (startFailed) {
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+        return nullptr;
+    }
     const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
     return std::unique_ptr<ChildProcess>(new ChildProcess(pid, pidfd));
 }

@@ -2,12 +2,19 @@
 
 #include <chrono>
 
-// A point in real time by which a desktop test's wait must have succeeded.
+#ifndef PAVRELLE_WAIT_SCALE
+#define PAVRELLE_WAIT_SCALE 1
+#endif
+
+// A point in real time by which a desktop test's wait must have succeeded. The sanitizer
+// builds run the program several times slower, and wait that many times longer.
 class Deadline {
 public:
+    static constexpr double scale = PAVRELLE_WAIT_SCALE;
+
     explicit Deadline(double seconds)
         : end_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                       std::chrono::duration<double>(seconds)))
+                                                       std::chrono::duration<double>(seconds * scale)))
     {
     }
     bool passed() const { return std::chrono::steady_clock::now() >= end_; }
