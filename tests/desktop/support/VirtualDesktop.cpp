@@ -15,6 +15,7 @@
 
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <csignal>
 #include <poll.h>
@@ -31,6 +32,9 @@ constexpr int kFirstDisplay = 100;
 constexpr int kDisplaySpread = 20000;
 constexpr int kDisplayAttempts = 20;
 constexpr const char* kReadyProperty = "_PAVRELLE_WM_READY";
+// A condition may hang on what sends no X event or wake-up (an accessibility tree, a file, a
+// process): it is asked again at least this often.
+constexpr int kRecheckMs = 25;
 const QByteArray kDisplayVariable = QByteArrayLiteral("DISPLAY");
 const QString kAccessibilityBusService = QStringLiteral("org.a11y.Bus");
 
@@ -229,7 +233,7 @@ bool VirtualDesktop::waitUntil(const std::function<bool()>& condition, double se
                 p.append({workFd_, POLLIN, 0});
             for (int fd : wakeFds_)
                 p.append({fd, POLLIN, 0});
-            poll(p.data(), nfds_t(p.size()), deadline.remainingMs());
+            poll(p.data(), nfds_t(p.size()), std::min(deadline.remainingMs(), kRecheckMs));
         }
     }
 }
