@@ -182,12 +182,33 @@ struct Scene {
     }
 };
 
+// The scene of the cases with Chromium, made by the first of them and kept for the others: a
+// process reaches one session bus only (see VirtualDesktop::startSessionBus). Ended by main
+// before the application goes.
+std::unique_ptr<Scene> chromiumScene;
+
+// A scene of its own for each case without Chromium; the kept one for those with it.
+Scene* sceneFor(int windows, bool chromium, std::unique_ptr<Scene>& own)
+{
+    static bool chromiumTried = false;
+    if (!chromium) {
+        own = Scene::make(windows, false);
+        return own.get();
+    }
+    if (!chromiumTried) {
+        chromiumTried = true;
+        chromiumScene = Scene::make(windows, true);
+    }
+    return chromiumScene.get();
+}
+
 void pressToPanel(benchmark::State& state)
 {
     const int windows = int(state.range(0));
     const std::chrono::milliseconds pause(state.range(1));
     const bool chromium = state.range(2) != 0;
-    auto scene = Scene::make(windows, chromium);
+    std::unique_ptr<Scene> own;
+    Scene* scene = sceneFor(windows, chromium, own);
     if (!scene) {
         state.SkipWithError("the desktop, its windows or the program did not come up");
         return;
@@ -244,5 +265,7 @@ BENCHMARK(pressToPanel)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return BenchmarkRun::run(argc, argv);
+    const int status = BenchmarkRun::run(argc, argv);
+    chromiumScene.reset();
+    return status;
 }

@@ -15,6 +15,7 @@
 #include "windows/AX.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +67,8 @@ struct Scene {
     platform::Element window;
     // The tabs the last scan found while starting; -1 when it found no strip.
     int shownTabs = -1;
+    // Of those, the tabs titled after their pages: the pages loaded.
+    int loadedTabs = 0;
 
     ~Scene()
     {
@@ -87,17 +90,23 @@ struct Scene {
         QStringList pages;
         for (int i = 0; i < kTabs; ++i)
             pages.append(QStringLiteral("Page %1").arg(i + 1));
+        const QSet<QString> titles(pages.begin(), pages.end());
         ChromiumBrowser::Options options;
         options.pages = pages;
         browser = ChromiumBrowser::start(*desktop, options);
         if (!browser)
             return false;
         window = platform::x11::WindowElement::window(browser->pid(), browser->window().window);
+        // Measured once every page has loaded: Chromium loading 100 pages is busy enough to
+        // push a scan past its time limit.
         return desktop->waitUntil(
             [&] {
                 const auto strip = BrowserInfoProvider::scanStrip(window);
                 shownTabs = strip ? int(strip->tabs.size()) : -1;
-                return shownTabs >= kListedAtLeast;
+                loadedTabs = 0;
+                for (const BrowserTab& tab : strip ? strip->tabs : QList<BrowserTab>{})
+                    loadedTabs += titles.contains(tab.title) ? 1 : 0;
+                return loadedTabs == kTabs;
             },
             kStripWait);
     }
@@ -114,15 +123,38 @@ struct Scene {
     }
 };
 
+// Every case reads the one Chromium of the run: a process reaches one session bus only (see
+// VirtualDesktop::startSessionBus). Ended by main before the application goes.
+std::unique_ptr<Scene> runScene;
+
+// The run's scene, started by the first case; null when it did not come up.
+Scene* sharedScene(std::string& error)
+{
+    static bool started = false;
+    static std::string startError;
+    if (!started) {
+        started = true;
+        runScene = std::make_unique<Scene>();
+        if (!runScene->start()) {
+            startError = "chromium did not show its loaded tabs; a scan found " + std::to_string(runScene->shownTabs)
+                + ", of which " + std::to_string(runScene->loadedTabs) + " loaded";
+            runScene.reset();
+        }
+    }
+    error = startError;
+    return runScene.get();
+}
+
 void stripScan(benchmark::State& state)
 {
     const bool apart = state.range(0) != 0;
-    Scene scene;
-    if (!scene.start()) {
-        const std::string error = "chromium did not show its tabs; a scan found " + std::to_string(scene.shownTabs);
+    std::string error;
+    Scene* shared = sharedScene(error);
+    if (!shared) {
         state.SkipWithError(error.c_str());
         return;
     }
+    Scene& scene = *shared;
     for (auto _ : state) {
         std::vector<double> times;
         for (int i = 0; i < kScans; ++i) {
@@ -160,5 +192,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    runScene.reset();
     return 0;
 }

@@ -137,7 +137,11 @@ bool VirtualDesktop::startSessionBus(const QHash<QByteArray, QByteArray>& servic
     int fds[2];
     if (pipe(fds) != 0)
         return false;
-    QHash<QByteArray, QByteArray> environment{{"XDG_CONFIG_HOME", busSettings_.path().toLocal8Bit()}};
+    // The services it starts see this desktop's display: the accessibility bus launcher names
+    // its socket after it, and one started without a display takes the socket every other
+    // display-less launcher of the user takes too, where a later one steals it.
+    QHash<QByteArray, QByteArray> environment{{"XDG_CONFIG_HOME", busSettings_.path().toLocal8Bit()},
+                                              {kDisplayVariable, display_}};
     environment.insert(servicesEnvironment);
     sessionBus_ = ChildProcess::start({QStringLiteral("dbus-daemon"), QStringLiteral("--session"), QStringLiteral("--nofork"),
                                        QStringLiteral("--print-address=3")},

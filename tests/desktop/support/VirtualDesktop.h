@@ -30,6 +30,8 @@ public:
 
     // Starts a session D-Bus (on which the accessibility bus is started on demand) and points
     // $DBUS_SESSION_BUS_ADDRESS at it, for this process and the clients started afterwards.
+    // Once per process: Qt keeps the first session bus connection it made for the process's
+    // life, and it does not follow another desktop's bus once that first bus has ended.
     // The services it starts keep their settings in a scratch folder, not the user's, and see
     // `servicesEnvironment` besides.
     bool startSessionBus(const QHash<QByteArray, QByteArray>& servicesEnvironment = {});
