@@ -63,14 +63,14 @@ std::optional<QString> webAddress(const std::optional<platform::AXValue>& value)
     return std::nullopt;
 }
 
-// The walk of one strip: its readers, deadline, the previous targets by element hash, and
-// what it has found so far.
+// The walk of one strip: its readers and pass, deadline, the previous targets by element hash,
+// and what it has found so far.
 class StripWalk {
 public:
     StripWalk(const QList<BrowserNavigationTarget>& previous, const BrowserInfoProvider::ChildrenReader& children,
               const BrowserInfoProvider::StringReader& string, const BrowserInfoProvider::ValueReader& value,
-              platform::Seconds deadline)
-        : children_(children), string_(string), value_(value), deadline_(deadline)
+              const AX::ReadPass& pass, platform::Seconds deadline)
+        : children_(children), string_(string), value_(value), pass_(pass), deadline_(deadline)
     {
         for (const BrowserNavigationTarget& target : previous)
             previousByHash_[target.element.hash()].append(&target);
@@ -80,10 +80,21 @@ public:
     {
         if (depth > walkDepthLimit)
             return;
-        for (const Element& child : children_(element)) {
+        const QList<Element> children = children_(element);
+        QList<std::optional<QString>> roles;
+        QList<Element> opened;
+        for (const Element& child : children) {
+            roles.append(string_(child, roleAttribute));
+            if (roles.last() == tabGroupRole || roles.last() == groupRole || roles.last() == scrollAreaRole)
+                opened.append(child);
+        }
+        if (depth < walkDepthLimit)
+            pass_.readChildrenAhead(opened);
+        for (qsizetype i = 0; i < children.size(); ++i) {
             if (now() > deadline_ || strip_.tabs.size() >= tabLimit)
                 continue;
-            const std::optional<QString> role = string_(child, roleAttribute);
+            const Element& child = children[i];
+            const std::optional<QString>& role = roles[i];
             if (!role)
                 continue;
             if (*role == radioButtonRole)
@@ -195,6 +206,7 @@ private:
     const BrowserInfoProvider::ChildrenReader& children_;
     const BrowserInfoProvider::StringReader& string_;
     const BrowserInfoProvider::ValueReader& value_;
+    const AX::ReadPass& pass_;
     const platform::Seconds deadline_;
     QHash<size_t, QList<const BrowserNavigationTarget*>> previousByHash_;
     std::optional<OpenGroup> openGroup_;
@@ -202,24 +214,31 @@ private:
 };
 
 // The first tab group met breadth first below the window, through groups and split groups only.
+// A level's groups are opened together, so that the search waits on the browser once a level.
 std::optional<Element> findStrip(const Element& window, const BrowserInfoProvider::ChildrenReader& children,
-                                 const BrowserInfoProvider::StringReader& string, platform::Seconds deadline)
+                                 const BrowserInfoProvider::StringReader& string, const AX::ReadPass& pass,
+                                 platform::Seconds deadline)
 {
-    std::deque<Element> queue;
-    for (const Element& child : children(window))
-        queue.push_back(child);
+    QList<Element> level = children(window);
     int visited = 0;
-    while (!queue.empty() && visited < stripSearchLimit && now() <= deadline) {
-        const Element element = queue.front();
-        queue.pop_front();
-        ++visited;
-        const std::optional<QString> role = string(element, roleAttribute);
-        if (role == tabGroupRole)
-            return element;
-        if (role == groupRole || role == splitGroupRole) {
-            for (const Element& child : children(element))
-                queue.push_back(child);
+    while (!level.isEmpty()) {
+        QList<Element> opened;
+        for (const Element& element : level) {
+            if (visited >= stripSearchLimit || now() > deadline)
+                break;
+            ++visited;
+            const std::optional<QString> role = string(element, roleAttribute);
+            if (role == tabGroupRole)
+                return element;
+            if (role == groupRole || role == splitGroupRole)
+                opened.append(element);
         }
+        if (visited >= stripSearchLimit || now() > deadline)
+            break;
+        pass.readChildrenAhead(opened);
+        level.clear();
+        for (const Element& element : opened)
+            level.append(children(element));
     }
     Log::debug(Log::Category::browser, stripNotFoundFormat.arg(visited));
     return std::nullopt;
@@ -253,10 +272,10 @@ std::optional<BrowserInfoProvider::Strip> BrowserInfoProvider::scanStrip(const p
     // The search and the walk read many elements one after another: as one pass, the children
     // of an element come with what the walk asks of them next, asked of the browser together.
     const AX::ReadPass pass;
-    const std::optional<Element> strip = findStrip(window, children, string, deadline);
+    const std::optional<Element> strip = findStrip(window, children, string, pass, deadline);
     if (!strip)
         return std::nullopt;
-    StripWalk walk(previous, children, string, value, deadline);
+    StripWalk walk(previous, children, string, value, pass, deadline);
     walk.walk(*strip, 0, false);
     // A scan that ran out of time may have missed tabs: a partial strip is never given.
     if (now() > deadline)

@@ -66,6 +66,12 @@ ReadPass::~ReadPass()
         accessibility_->endReadPass();
 }
 
+void ReadPass::readChildrenAhead(const QList<Element>& parents) const
+{
+    if (accessibility_ && !parents.isEmpty())
+        accessibility_->readChildrenAhead(parents);
+}
+
 void configureGlobalTimeout() { accessibility().setTimeout(accessibility().systemWide(), timeout); }
 
 Element app(pid_t pid)

@@ -46,6 +46,9 @@ public:
     ReadPass(const ReadPass&) = delete;
     ReadPass& operator=(const ReadPass&) = delete;
 
+    // See `Accessibility::readChildrenAhead`; nothing when the pass began none.
+    void readChildrenAhead(const QList<Element>& parents) const;
+
 private:
     // The pass ends where it began; null when it began none.
     platform::Accessibility* accessibility_;

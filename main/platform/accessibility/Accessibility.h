@@ -123,6 +123,10 @@ public:
     // application once more. Outside a pass every read asks. Passes nest.
     virtual void beginReadPass() {}
     virtual void endReadPass() {}
+    // Inside a pass: reads the children of these elements together, and the pass answers each
+    // one's "AXChildren" from that read, so that a walk opening several elements of one level
+    // waits on their application once, not once per element. Outside a pass it does nothing.
+    virtual void readChildrenAhead(const QList<Element>& parents) {}
 };
 
 } // namespace platform

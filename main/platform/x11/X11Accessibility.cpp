@@ -415,6 +415,21 @@ void X11Accessibility::endReadPass()
     atspi::AtspiReadPass::end();
 }
 
+void X11Accessibility::readChildrenAhead(const QList<Element>& parents)
+{
+    QList<atspi::AtspiReader::Parent> inside;
+    // Read together, the calls wait as long as the most patient of the elements would alone.
+    int waitMs = 0;
+    for (const Element& parent : parents) {
+        if (const AtspiElement* e = parent.as<AtspiElement>()) {
+            inside.append({e->object(), e->cachedRole(), e->pid(), e->window()});
+            waitMs = std::max(waitMs, timeoutMs(parent));
+        }
+    }
+    if (!inside.isEmpty())
+        atspi::AtspiReader::readChildrenAhead(inside, waitMs);
+}
+
 bool X11Accessibility::isTrusted(bool prompt)
 {
     // Without an accessibility bus there is nothing to grant: window-level elements come

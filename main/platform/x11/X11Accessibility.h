@@ -36,6 +36,9 @@ public:
     // strips, lists and trees, their names and descriptions, read together with them.
     void beginReadPass() override;
     void endReadPass() override;
+    // Reads ahead the children of the elements inside windows; window-level elements are the
+    // X server's, which answers at once.
+    void readChildrenAhead(const QList<Element>& parents) override;
 
 private:
     // The element's own time-out, else the system-wide one, in milliseconds.

@@ -304,6 +304,39 @@ TEST_F(ChromiumAccessibilityTest, AReadPassAnswersFromItsChildrenReadsUntilItsLa
     EXPECT_FALSE(isSelected(inPass[1]));
 }
 
+// Children read ahead for many parents together, in one pass, are each parent's own: the same
+// elements in the same order as a read of that parent alone gives, for every kind of parent
+// (groups, the strip with its tabs, the tabs with their buttons), and the pass answers them
+// with the browser stopped.
+TEST_F(ChromiumAccessibilityTest, ChildrenReadAheadTogetherAreEachParentsOwn)
+{
+    constexpr qsizetype parentLimit = 200;
+    ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page", "Beta page", "Gamma page"}));
+    const QList<Element> found = waitForTabs(3);
+    ASSERT_EQ(found.size(), 3);
+    ASSERT_TRUE(waitForTitles(found, {"Alpha page", "Beta page", "Gamma page"}));
+    QList<Element> parents = children(window);
+    QList<QList<Element>> alone;
+    for (qsizetype i = 0; i < parents.size() && parents.size() < parentLimit; ++i) {
+        alone.append(children(parents[i]));
+        parents.append(alone.last());
+    }
+    parents.resize(alone.size());
+    ASSERT_TRUE(parents.contains(*strip()));
+    ASSERT_TRUE(parents.contains(found[1]));
+
+    ax.beginReadPass();
+    ax.readChildrenAhead(parents);
+    ASSERT_EQ(::kill(browser->pid(), SIGSTOP), 0);
+    for (qsizetype i = 0; i < parents.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ax.setTimeout(parents[i], 0.05), AXError::success);
+        EXPECT_EQ(children(parents[i]), alone[i]);
+    }
+    ax.endReadPass();
+    ::kill(browser->pid(), SIGCONT);
+}
+
 TEST_F(ChromiumAccessibilityTest, ABrowserWithoutItsTreeHasAnEmptyWindow)
 {
     ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page"}, false));

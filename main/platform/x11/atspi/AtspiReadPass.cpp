@@ -9,10 +9,27 @@ namespace {
 struct Pass {
     int depth = 0;
     QHash<ObjectRef, Brought> brought;
+    QHash<ObjectRef, AXRead> children;
 };
 
 // A pass belongs to the thread that reads: the same element read on another thread asks anew.
 thread_local Pass pass;
+
+template <class T>
+void keepIn(QHash<ObjectRef, T>& kept, const ObjectRef& object, T value)
+{
+    if (pass.depth > 0)
+        kept.insert(object, std::move(value));
+}
+
+template <class T>
+const T* findIn(const QHash<ObjectRef, T>& kept, const ObjectRef& object)
+{
+    if (pass.depth == 0)
+        return nullptr;
+    const auto it = kept.constFind(object);
+    return it != kept.constEnd() ? &*it : nullptr;
+}
 
 } // namespace
 
@@ -23,8 +40,10 @@ void begin()
 
 void end()
 {
-    if (pass.depth > 0 && --pass.depth == 0)
+    if (pass.depth > 0 && --pass.depth == 0) {
         pass.brought.clear();
+        pass.children.clear();
+    }
 }
 
 bool isOpen()
@@ -34,16 +53,22 @@ bool isOpen()
 
 void keep(const ObjectRef& object, Brought brought)
 {
-    if (isOpen())
-        pass.brought.insert(object, std::move(brought));
+    keepIn(pass.brought, object, std::move(brought));
 }
 
 const Brought* find(const ObjectRef& object)
 {
-    if (!isOpen())
-        return nullptr;
-    const auto it = pass.brought.constFind(object);
-    return it != pass.brought.constEnd() ? &*it : nullptr;
+    return findIn(pass.brought, object);
+}
+
+void keepChildren(const ObjectRef& parent, AXRead children)
+{
+    keepIn(pass.children, parent, std::move(children));
+}
+
+const AXRead* findChildren(const ObjectRef& parent)
+{
+    return findIn(pass.children, parent);
 }
 
 } // namespace platform::x11::atspi::AtspiReadPass

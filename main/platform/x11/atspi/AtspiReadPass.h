@@ -27,6 +27,11 @@ bool isOpen();
 void keep(const ObjectRef& object, Brought brought);
 // What was brought for the object in the open pass; null when nothing was.
 const Brought* find(const ObjectRef& object);
+// The children of a parent read in the open pass, which answer its next children reads;
+// kept only while a pass is open.
+void keepChildren(const ObjectRef& parent, AXRead children);
+// Null when the pass read none for the parent.
+const AXRead* findChildren(const ObjectRef& parent);
 
 } // namespace AtspiReadPass
 

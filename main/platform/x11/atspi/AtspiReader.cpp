@@ -182,40 +182,83 @@ std::pair<AXError, std::optional<int>> roleRead(const AtspiElement& element, int
     return {AXError::success, r};
 }
 
-// The children without VISIBLE of a strip, list or tree that reach out of its area: scrolled
-// out of sight, wholly or in part, where a hidden one (a collapsed group's tab) keeps its place
-// inside it. The role (unless known) and extents are asked for only when some child is not
-// visible, the parent's area together with the children's.
-QSet<qsizetype> scrolledOut(const ObjectRef& parent, int parentRole, const QList<ObjectRef>& objects,
-                            const QList<CallResult>& states, int timeoutMs)
+// The indexes of the children without VISIBLE in their states.
+QList<qsizetype> unseen(const QList<CallResult>& states)
 {
-    QList<qsizetype> unseen;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
+    QList<qsizetype> indexes;
+    for (qsizetype i = 0; i < states.size(); ++i) {
         if (states[i].ok() && !statesOf(states[i]).has(AtspiState::visible))
-            unseen.append(i);
+            indexes.append(i);
     }
-    if (unseen.isEmpty())
-        return {};
-    if (parentRole == AtspiElement::kUnknownRole) {
-        const CallResult role = AtspiBus::call(parent, AtspiBus::accessible, kGetRole, {}, timeoutMs);
-        parentRole = role.ok() ? int(role.first().toUInt()) : AtspiElement::kUnknownRole;
+    return indexes;
+}
+
+// For each parent, its children without VISIBLE that reach out of its area when it is a strip,
+// list or tree: scrolled out of sight, wholly or in part, where a hidden one (a collapsed
+// group's tab) keeps its place inside it. The roles not known yet and the extents are asked
+// for only of parents with such children, each kind for all of them together.
+QList<QSet<qsizetype>> scrolledOut(QList<Parent> parents, const QList<QList<ObjectRef>>& objects,
+                                   const QList<QList<CallResult>>& states, int timeoutMs)
+{
+    QList<QList<qsizetype>> hidden;
+    QList<Request> roleRequests;
+    QList<qsizetype> roleAskedFor;
+    for (qsizetype p = 0; p < parents.size(); ++p) {
+        hidden.append(unseen(states[p]));
+        if (!hidden[p].isEmpty() && parents[p].role == AtspiElement::kUnknownRole) {
+            roleRequests.append({parents[p].object, AtspiBus::accessible, kGetRole, {}});
+            roleAskedFor.append(p);
+        }
     }
-    if (!AtspiRole::scrollsItems(parentRole))
-        return {};
-    QList<Request> asked{{parent, AtspiBus::component, kGetExtents, {kScreenCoordinates}}};
-    for (qsizetype i : unseen)
-        asked.append({objects[i], AtspiBus::component, kGetExtents, {kScreenCoordinates}});
+    const QList<CallResult> roles = AtspiBus::callAll(roleRequests, timeoutMs);
+    for (qsizetype k = 0; k < roles.size(); ++k)
+        parents[roleAskedFor[k]].role = roles[k].ok() ? int(roles[k].first().toUInt()) : AtspiElement::kUnknownRole;
+    QList<Request> asked;
+    QList<qsizetype> areaAt(parents.size(), -1);
+    for (qsizetype p = 0; p < parents.size(); ++p) {
+        if (hidden[p].isEmpty() || !AtspiRole::scrollsItems(parents[p].role))
+            continue;
+        areaAt[p] = asked.size();
+        asked.append({parents[p].object, AtspiBus::component, kGetExtents, {kScreenCoordinates}});
+        for (qsizetype i : hidden[p])
+            asked.append({objects[p][i], AtspiBus::component, kGetExtents, {kScreenCoordinates}});
+    }
     const QList<CallResult> answers = AtspiBus::callAll(asked, timeoutMs);
-    const auto [error, area] = extentsOf(answers[0]);
-    if (error != AXError::success || area.isEmpty())
-        return {};
-    QSet<qsizetype> scrolled;
-    for (qsizetype k = 0; k < unseen.size(); ++k) {
-        const auto [childError, rect] = extentsOf(answers[k + 1]);
-        if (childError == AXError::success && !rect.isEmpty() && !area.contains(rect))
-            scrolled.insert(unseen[k]);
+    QList<QSet<qsizetype>> scrolled(parents.size());
+    for (qsizetype p = 0; p < parents.size(); ++p) {
+        if (areaAt[p] < 0)
+            continue;
+        const auto [error, area] = extentsOf(answers[areaAt[p]]);
+        if (error != AXError::success || area.isEmpty())
+            continue;
+        for (qsizetype k = 0; k < hidden[p].size(); ++k) {
+            const auto [childError, rect] = extentsOf(answers[areaAt[p] + 1 + k]);
+            if (childError == AXError::success && !rect.isEmpty() && !area.contains(rect))
+                scrolled[p].insert(hidden[p][k]);
+        }
     }
     return scrolled;
+}
+
+// The answers to GetChildren of each parent: what the open pass brought, the others asked for
+// together.
+QList<CallResult> childLists(const QList<Parent>& parents, int timeoutMs)
+{
+    QList<CallResult> lists(parents.size());
+    QList<Request> asked;
+    QList<qsizetype> askedFor;
+    for (qsizetype p = 0; p < parents.size(); ++p) {
+        if (const AtspiReadPass::Brought* known = AtspiReadPass::find(parents[p].object); known && known->children) {
+            lists[p] = *known->children;
+        } else {
+            asked.append({parents[p].object, AtspiBus::accessible, kGetChildren, {}});
+            askedFor.append(p);
+        }
+    }
+    const QList<CallResult> answers = AtspiBus::callAll(asked, timeoutMs);
+    for (qsizetype k = 0; k < answers.size(); ++k)
+        lists[askedFor[k]] = answers[k];
+    return lists;
 }
 
 } // namespace
@@ -260,65 +303,96 @@ std::optional<int> role(const AtspiElement& element, int timeoutMs)
     return roleRead(element, timeoutMs).second;
 }
 
-AXRead children(const ObjectRef& object, int role, pid_t pid, xcb_window_t window, int timeoutMs)
+QList<AXRead> childrenOfEach(const QList<Parent>& parents, int timeoutMs)
 {
-    const AtspiReadPass::Brought* known = AtspiReadPass::find(object);
-    const CallResult result = known && known->children
-        ? *known->children
-        : AtspiBus::call(object, AtspiBus::accessible, kGetChildren, {}, timeoutMs);
-    if (!result.ok())
-        return failed(result.error);
-    const QList<ObjectRef> objects = AtspiBus::objectsOf(result.first());
+    const QList<CallResult> lists = childLists(parents, timeoutMs);
     // The states and roles of all children are asked for at once: the answers tell which are
     // shown, and walks read the roles next. In a read pass each child also brings what a walk
     // reads of it next: an item of a strip, list or tree its name and description, any other
     // child its own children.
     const bool pass = AtspiReadPass::isOpen();
-    const bool items = AtspiRole::scrollsItems(role);
     const qsizetype asked = pass ? 3 : 2;
+    QList<QList<ObjectRef>> objects;
+    QList<qsizetype> firstAnswer;
     QList<Request> requests;
-    requests.reserve(objects.size() * asked);
-    for (const ObjectRef& child : objects) {
-        requests.append({child, AtspiBus::accessible, kGetState, {}});
-        requests.append({child, AtspiBus::accessible, kGetRole, {}});
-        if (pass && items)
-            requests.append(AtspiBus::propertiesRequest(child, AtspiBus::accessible));
-        else if (pass)
-            requests.append({child, AtspiBus::accessible, kGetChildren, {}});
+    for (qsizetype p = 0; p < parents.size(); ++p) {
+        objects.append(lists[p].ok() ? AtspiBus::objectsOf(lists[p].first()) : QList<ObjectRef>{});
+        firstAnswer.append(requests.size());
+        const bool items = AtspiRole::scrollsItems(parents[p].role);
+        for (const ObjectRef& child : objects[p]) {
+            requests.append({child, AtspiBus::accessible, kGetState, {}});
+            requests.append({child, AtspiBus::accessible, kGetRole, {}});
+            if (pass && items)
+                requests.append(AtspiBus::propertiesRequest(child, AtspiBus::accessible));
+            else if (pass)
+                requests.append({child, AtspiBus::accessible, kGetChildren, {}});
+        }
     }
     const QList<CallResult> answers = AtspiBus::callAll(requests, timeoutMs);
-    QList<CallResult> states, roles;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        states.append(answers[i * asked]);
-        roles.append(answers[i * asked + 1]);
+    QList<QList<CallResult>> states(parents.size());
+    for (qsizetype p = 0; p < parents.size(); ++p) {
+        for (qsizetype i = 0; i < objects[p].size(); ++i)
+            states[p].append(answers[firstAnswer[p] + i * asked]);
     }
-    const QSet<qsizetype> scrolled = scrolledOut(object, role, objects, states, timeoutMs);
-    QList<Element> elements;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        // A child that went away meanwhile, or that the application keeps hidden, is not
-        // one of the children a person sees; one that did not answer in time is kept, and so
-        // is one only scrolled out of sight, which a person scrolls to.
-        if (states[i].error == AXError::invalidUIElement)
+    const QList<QSet<qsizetype>> scrolled = scrolledOut(parents, objects, states, timeoutMs);
+    QList<AXRead> reads;
+    for (qsizetype p = 0; p < parents.size(); ++p) {
+        if (!lists[p].ok()) {
+            reads.append(failed(lists[p].error));
             continue;
-        if (states[i].ok() && !statesOf(states[i]).has(AtspiState::visible) && !scrolled.contains(i))
-            continue;
-        Element child = AtspiElement::make(objects[i], pid, window);
-        if (roles[i].ok())
-            child.as<AtspiElement>()->cacheRole(int(roles[i].first().toUInt()));
-        elements.append(child);
-        if (!pass)
-            continue;
-        AtspiReadPass::Brought along{states[i]};
-        const CallResult& more = answers[i * asked + 2];
-        if (items) {
-            along.name = AtspiBus::propertyIn(more, kName);
-            along.description = AtspiBus::propertyIn(more, kDescriptionProperty);
-        } else {
-            along.children = more;
         }
-        AtspiReadPass::keep(objects[i], std::move(along));
+        const bool items = AtspiRole::scrollsItems(parents[p].role);
+        QList<Element> elements;
+        for (qsizetype i = 0; i < objects[p].size(); ++i) {
+            // A child that went away meanwhile, or that the application keeps hidden, is not
+            // one of the children a person sees; one that did not answer in time is kept, and
+            // so is one only scrolled out of sight, which a person scrolls to.
+            const CallResult& state = states[p][i];
+            if (state.error == AXError::invalidUIElement)
+                continue;
+            if (state.ok() && !statesOf(state).has(AtspiState::visible) && !scrolled[p].contains(i))
+                continue;
+            const qsizetype at = firstAnswer[p] + i * asked;
+            Element child = AtspiElement::make(objects[p][i], parents[p].pid, parents[p].window);
+            if (answers[at + 1].ok())
+                child.as<AtspiElement>()->cacheRole(int(answers[at + 1].first().toUInt()));
+            elements.append(child);
+            if (!pass)
+                continue;
+            AtspiReadPass::Brought along{state};
+            const CallResult& more = answers[at + 2];
+            if (items) {
+                along.name = AtspiBus::propertyIn(more, kName);
+                along.description = AtspiBus::propertyIn(more, kDescriptionProperty);
+            } else {
+                along.children = more;
+            }
+            AtspiReadPass::keep(objects[p][i], std::move(along));
+        }
+        reads.append(value(elements));
     }
-    return value(elements);
+    return reads;
+}
+
+AXRead children(const ObjectRef& object, int role, pid_t pid, xcb_window_t window, int timeoutMs)
+{
+    if (const AXRead* read = AtspiReadPass::findChildren(object))
+        return *read;
+    return childrenOfEach({{object, role, pid, window}}, timeoutMs).first();
+}
+
+void readChildrenAhead(const QList<Parent>& parents, int timeoutMs)
+{
+    if (!AtspiReadPass::isOpen())
+        return;
+    QList<Parent> unread;
+    for (const Parent& parent : parents) {
+        if (!AtspiReadPass::findChildren(parent.object))
+            unread.append(parent);
+    }
+    const QList<AXRead> reads = childrenOfEach(unread, timeoutMs);
+    for (qsizetype p = 0; p < unread.size(); ++p)
+        AtspiReadPass::keepChildren(unread[p].object, reads[p]);
 }
 
 AXRead copy(const AtspiElement& element, const QString& attribute, int timeoutMs)
