@@ -32,6 +32,8 @@ public:
 private:
     int64_t visit(const QString& switchID) const { return visits_.value(switchID, 0); }
     int64_t rank(const WindowItem& item, const NavigationSnapshots& snapshots) const;
+    // The latest visit of a target of the window's snapshot that counts for the row, 0 when none.
+    int64_t latestTargetVisit(const WindowItem& item, const BrowserNavigationSnapshot& snapshot) const;
 
     int64_t clock_ = 0;
     QHash<QString, int64_t> visits_;
