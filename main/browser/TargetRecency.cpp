@@ -39,7 +39,7 @@ std::vector<WindowItem> sortedByKey(const std::vector<WindowItem>& items,
 void TargetRecency::note(const WindowItem& item)
 {
     ++clock_;
-    visits_.insert(item.switchID(), clock_);
+    visits_.insert(item.switchID(), Visit{clock_, item.pid});
 }
 
 void TargetRecency::prune(const std::vector<WindowItem>& windows, const NavigationSnapshots& snapshots)
@@ -63,17 +63,26 @@ void TargetRecency::prune(const std::vector<WindowItem>& windows, const Navigati
 
 void TargetRecency::retain(const std::function<bool(const QString& switchID)>& keeps)
 {
-    visits_.removeIf([&keeps](const QHash<QString, int64_t>::iterator it) { return !keeps(it.key()); });
+    visits_.removeIf([&keeps](const QHash<QString, Visit>::iterator it) { return !keeps(it.key()); });
 }
 
-int64_t TargetRecency::rank(const WindowItem& item, const NavigationSnapshots& snapshots) const
+QSet<pid_t> TargetRecency::visitedProcesses() const
 {
-    if (visits_.isEmpty())
+    QSet<pid_t> processes;
+    for (const Visit& entry : visits_)
+        processes.insert(entry.pid);
+    return processes;
+}
+
+int64_t TargetRecency::rank(const WindowItem& item, const NavigationSnapshots& snapshots, const QSet<pid_t>& visited) const
+{
+    // The History entry's identity names no process, and members may lie in other processes.
+    if (!item.isHistory && item.peekMembers.empty() && !visited.contains(item.pid))
         return 0;
     int64_t best = visit(item.switchID());
     if (!item.peekMembers.empty()) {
         for (const WindowItem& member : item.peekMembers)
-            best = std::max(best, rank(member, snapshots));
+            best = std::max(best, rank(member, snapshots, visited));
         return best;
     }
     if (item.browserTarget && item.browserTarget->kind == Kind::tab)
@@ -105,8 +114,9 @@ int64_t TargetRecency::latestTargetVisit(const WindowItem& item, const BrowserNa
     // than making the identity of every target.
     if (visits_.size() < snapshot.targets.size()) {
         for (auto entry = visits_.cbegin(); entry != visits_.cend(); ++entry) {
-            if (*entry > latest && entry.key().startsWith(prefix) && counts(QStringView(entry.key()).sliced(prefix.size())))
-                latest = *entry;
+            if (entry->clock > latest && entry.key().startsWith(prefix) &&
+                counts(QStringView(entry.key()).sliced(prefix.size())))
+                latest = entry->clock;
         }
         return latest;
     }
@@ -120,7 +130,10 @@ int64_t TargetRecency::latestTargetVisit(const WindowItem& item, const BrowserNa
 std::vector<WindowItem> TargetRecency::sorted(const std::vector<WindowItem>& items,
                                               const NavigationSnapshots& snapshots) const
 {
-    return sortedByKey(items, [&](const WindowItem& item) { return rank(item, snapshots); });
+    if (visits_.isEmpty())
+        return items;
+    const QSet<pid_t> visited = visitedProcesses();
+    return sortedByKey(items, [&](const WindowItem& item) { return rank(item, snapshots, visited); });
 }
 
 std::vector<WindowItem> TargetRecency::flatSorted(const std::vector<WindowItem>& items) const

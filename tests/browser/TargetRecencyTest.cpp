@@ -101,6 +101,15 @@ TEST_F(TargetRecencyTest, PeekMembersLendTheirRank)
     EXPECT_EQ(ids(recency.sorted({w2, bundle}, snapshots)), ids({bundle, w2}));
 }
 
+TEST_F(TargetRecencyTest, AMemberInAnotherProcessLendsItsRank)
+{
+    WindowItem bundle = withTarget(w3, tab("P", "G"));
+    const WindowItem elsewhere = window(20, 4);
+    bundle.peekMembers = {w3, elsewhere};
+    recency.note(elsewhere);
+    EXPECT_EQ(ids(recency.sorted({w2, bundle}, snapshots)), ids({bundle, w2}));
+}
+
 TEST_F(TargetRecencyTest, PruneKeepsOnlyListedRowsAndTargets)
 {
     recency.note(t);
