@@ -365,9 +365,13 @@ void SwitcherController::onNavigation(uint32_t window, const std::optional<Brows
     if (!row)
         return;
     if (snapshot) {
+        // Most answers find what the last one did, and what was made from it still holds.
+        const auto known = navigationByWindow_.constFind(window);
+        const bool changed = known == navigationByWindow_.constEnd() || !(*known == *snapshot);
         navigationByWindow_.insert(window, *snapshot);
         forgetDerivedState();
-        forgetSnapshotDerivedState(window);
+        if (changed)
+            forgetSnapshotDerivedState(window);
         BrowserTabObserver::shared().watch(*row, snapshot->targets, weakly([window](SwitcherController& self) {
             if (const WindowItem* current = self.firstItem(window))
                 self.browser_->refresh(*current, 0);
