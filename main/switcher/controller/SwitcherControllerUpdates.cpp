@@ -42,6 +42,7 @@ void SwitcherController::update(const Rows& list)
 {
     forgetChangedListings(items_, list);
     items_ = list;
+    listedIdentities_.stale = true;
     forgetDerivedState();
     icons_.prefetch(QList<WindowItem>(items_.begin(), items_.end()));
     refreshFavicons(items_);
@@ -99,11 +100,13 @@ void SwitcherController::pruneTargetState()
 {
     // The same identities as the visit clock's own pruning and the icons' targets, from
     // each window's kept identities.
-    IdentityParts listed;
-    listed.reserve(items_.size());
-    for (const WindowItem& row : items_)
-        listed.push_back(windowIdentities(row));
-    recountListedIdentities(std::move(listed));
+    if (listedIdentities_.stale) {
+        IdentityParts listed;
+        listed.reserve(items_.size());
+        for (const WindowItem& row : items_)
+            listed.push_back(windowIdentities(row));
+        recountListedIdentities(std::move(listed));
+    }
     const QHash<QString, int>& windows = listedIdentities_.windows;
     const QHash<QString, int>& targets = listedIdentities_.targets;
     recency_.retain([&](const QString& id) { return windows.contains(id) || targets.contains(id); });
@@ -146,6 +149,7 @@ void SwitcherController::recountListedIdentities(IdentityParts listed)
     for (const std::shared_ptr<const WindowIdentities>& part : removed)
         countPart(*part, -1);
     counted = std::move(listed);
+    listedIdentities_.stale = false;
 }
 
 std::shared_ptr<const SwitcherController::WindowIdentities> SwitcherController::windowIdentities(const WindowItem& row)
@@ -342,6 +346,7 @@ void SwitcherController::forgetSnapshotDerivedState(uint32_t window)
     duplicateTokens_.remove(window);
     windowSearchRows_.remove(window);
     windowIdentities_.remove(window);
+    listedIdentities_.stale = true;
     for (const WindowItem& listed : items_) {
         if (listed.id == window)
             placeCandidates_.remove(listed.pid);
