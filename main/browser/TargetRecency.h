@@ -4,6 +4,7 @@
 #include "windows/WindowItem.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -30,9 +31,18 @@ public:
     std::vector<WindowItem> flatSorted(const std::vector<WindowItem>& items) const;
 
 private:
-    int64_t visit(const QString& switchID) const { return visits_.value(switchID, 0); }
-    int64_t rank(const WindowItem& item, const NavigationSnapshots& snapshots) const;
+    struct Visit {
+        int64_t clock = 0;
+        pid_t pid = 0; // of the row visited
+    };
+    int64_t visit(const QString& switchID) const { return visits_.value(switchID).clock; }
+    // The processes of the rows visited: a row's rank can only come from visits of its own
+    // process's rows, as its identities and its targets' all name the process.
+    QSet<pid_t> visitedProcesses() const;
+    int64_t rank(const WindowItem& item, const NavigationSnapshots& snapshots, const QSet<pid_t>& visited) const;
+    // The latest visit of a target of the window's snapshot that counts for the row, 0 when none.
+    int64_t latestTargetVisit(const WindowItem& item, const BrowserNavigationSnapshot& snapshot) const;
 
     int64_t clock_ = 0;
-    QHash<QString, int64_t> visits_;
+    QHash<QString, Visit> visits_;
 };

@@ -11,4 +11,6 @@ struct BrowserNavigationSnapshot {
     pid_t pid = 0;
     QString windowTitle;
     QList<BrowserNavigationTarget> targets;
+
+    friend bool operator==(const BrowserNavigationSnapshot&, const BrowserNavigationSnapshot&) = default;
 };

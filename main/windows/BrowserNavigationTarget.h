@@ -28,6 +28,8 @@ struct BrowserNavigationTarget {
     bool mediaActive = false;
     std::optional<SyntheticOpen> open;
     bool current = false;
+
+    friend bool operator==(const BrowserNavigationTarget&, const BrowserNavigationTarget&) = default;
 };
 
 inline size_t qHash(BrowserNavigationTarget::Kind kind, size_t seed = 0) { return qHash(static_cast<int>(kind), seed); }

@@ -1,15 +1,41 @@
 #include "windows/WindowItem.h"
 
+#include <charconv>
+
+namespace {
+
+// Longest decimal of a 64-bit number with its sign.
+constexpr int longestNumber = 20;
+
+// The identity of a row of the window, made in one piece of its exact length: identities
+// are made for every row of every session.
+QString windowRowID(pid_t pid, uint32_t window, QStringView infix, QStringView token)
+{
+    char numbers[2 * (longestNumber + 1)];
+    char* end = std::to_chars(numbers, numbers + longestNumber, int64_t(pid)).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, end + longestNumber, int64_t(window)).ptr;
+    *end++ = ':';
+    const QLatin1StringView prefix(numbers, end - numbers);
+    QString id;
+    id.reserve(prefix.size() + infix.size() + token.size());
+    id.append(prefix).append(infix).append(token);
+    return id;
+}
+
+} // namespace
+
 QString WindowItem::switchID() const
 {
     if (isHistory)
         return QStringLiteral("history");
     if (representsApp)
         return QStringLiteral("app:") + QString::number(pid);
-    const QString prefix = QString::number(pid) + u':' + QString::number(id) + u':';
     if (peekMembers.size() >= 2 && browserTarget && browserTarget->groupToken)
-        return prefix + QStringLiteral("peek:") + *browserTarget->groupToken;
-    return prefix + (browserTarget ? browserTarget->token : QStringLiteral("window"));
+        return windowRowID(pid, id, u"peek:", *browserTarget->groupToken);
+    return windowRowID(pid, id, {}, browserTarget ? QStringView(browserTarget->token) : QStringView(u"window"));
 }
+
+QString WindowItem::windowIDPrefix() const { return windowRowID(pid, id, {}, {}); }
 
 WindowItem WindowItem::activationItem() const { return peekMembers.empty() ? *this : peekMembers.front(); }

@@ -29,6 +29,9 @@ struct WindowItem {
 
     // The entry's identity across list updates.
     QString switchID() const;
+    // What the identities of the rows of the entry's window and of the targets in it start
+    // with, before the target's token.
+    QString windowIDPrefix() const;
     // The entry to raise when this one is chosen.
     WindowItem activationItem() const;
 };

@@ -101,6 +101,15 @@ TEST_F(TargetRecencyTest, PeekMembersLendTheirRank)
     EXPECT_EQ(ids(recency.sorted({w2, bundle}, snapshots)), ids({bundle, w2}));
 }
 
+TEST_F(TargetRecencyTest, AMemberInAnotherProcessLendsItsRank)
+{
+    WindowItem bundle = withTarget(w3, tab("P", "G"));
+    const WindowItem elsewhere = window(20, 4);
+    bundle.peekMembers = {w3, elsewhere};
+    recency.note(elsewhere);
+    EXPECT_EQ(ids(recency.sorted({w2, bundle}, snapshots)), ids({bundle, w2}));
+}
+
 TEST_F(TargetRecencyTest, PruneKeepsOnlyListedRowsAndTargets)
 {
     recency.note(t);
@@ -114,4 +123,23 @@ TEST_F(TargetRecencyTest, PruneKeepsOnlyListedRowsAndTargets)
 
     recency.prune({}, snapshots);
     EXPECT_EQ(ids(recency.sorted({w3, w1, w2}, snapshots)), ids({w3, w1, w2}));
+}
+
+TEST_F(TargetRecencyTest, AWindowAndAGroupRankByTheirTargetsWhetherFewOrManyVisitsAreKept)
+{
+    // Fewer visits than window 1 has targets are looked at one by one; with more, each target is looked up.
+    for (const int others : {0, 8}) {
+        SCOPED_TRACE(others);
+        TargetRecency fresh;
+        for (int index = 0; index < others; ++index)
+            fresh.note(window(20, uint32_t(100 + index)));
+        fresh.note(withTarget(window(10, 11), tab("T", "G")));
+        fresh.note(w2);
+        EXPECT_EQ(ids(fresh.sorted({w1, w2}, snapshots)), ids({w2, w1})) << "window 11's tab is none of window 1's";
+        fresh.note(withTarget(w1, tab("V")));
+        EXPECT_EQ(ids(fresh.sorted({w2, w1}, snapshots)), ids({w1, w2}));
+        EXPECT_EQ(ids(fresh.sorted({otherGroup, g}, snapshots)), ids({otherGroup, g})) << "V is not in group G";
+        fresh.note(t);
+        EXPECT_EQ(ids(fresh.sorted({otherGroup, g}, snapshots)), ids({g, otherGroup}));
+    }
 }

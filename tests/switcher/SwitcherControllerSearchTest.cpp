@@ -80,6 +80,29 @@ TEST_F(SwitcherControllerSearch, typingOnFindsRowsThatArrivedMeanwhile)
     EXPECT_EQ(matchIDs(), (QStringList{"40:400:t2", "40:400:t3"}));
 }
 
+TEST_F(SwitcherControllerSearch, aTabIsFoundByWhatTheLatestScanFoundAfterAnAnswerLikeTheLast)
+{
+    const auto docs = tab("t1", "Docs", true, QStringLiteral("https://docs.example/intro"));
+    struct Case {
+        const char* name;
+        BrowserNavigationTarget changed;
+        QString query;
+    };
+    const Case cases[] = {
+        {"the same tab", tab("t2", "Weather", false, QStringLiteral("https://forecast.example/today")), "weather"},
+        {"a new title", tab("t2", "Rainfall", false, QStringLiteral("https://forecast.example/today")), "rainfall"},
+        {"a new address", tab("t2", "Weather", false, QStringLiteral("https://rain.example/today")), "rain.example"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deliverSnapshot(browser, {docs, tab("t2", "Weather", false, QStringLiteral("https://forecast.example/today"))});
+        type(c.query);
+        deliverSnapshot(browser, {docs, c.changed});
+        type(c.query + u' ');
+        EXPECT_EQ(matchIDs(), (QStringList{"40:400:t2"}));
+    }
+}
+
 TEST_F(SwitcherControllerSearch, aRetitledWindowIsFoundByItsNewTitle)
 {
     type(QStringLiteral("budget"));

@@ -213,6 +213,39 @@ TEST_F(SwitcherControllerUpdates, aClosedTabsSiteIconGoes)
     EXPECT_FALSE(controller().targetIcons().contains(key));
 }
 
+TEST_F(SwitcherControllerUpdates, aTabsIconAndVisitLastAsLongAsSomeListedWindowHoldsTheTab)
+{
+    const WindowItem browser = publishBrowser();
+    WindowItem retitled = browser;
+    retitled.title = QStringLiteral("Two - Google Chrome");
+    const WindowItem first = withTarget(browser, tab("t1", "One"));
+    const WindowItem second = withTarget(browser, tab("t2", "Two"));
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a scan without the tab", [&] { deliverSnapshot(browser, {tab("t1", "One", true)}); }, false},
+        {"a scan with the tabs swapped", [&] { deliverSnapshot(browser, {tab("t2", "Two"), tab("t1", "One", true)}); }, true},
+        {"the list reordered", [&] { publish({browser, a, b, c}); }, true},
+        {"the window retitled", [&] { publish({a, b, c, retitled}); }, true},
+        {"the window closed", [&] { publish({a, b, c}); }, false},
+    };
+    for (const Case& scenario : cases) {
+        SCOPED_TRACE(scenario.name);
+        publish({a, b, c, browser});
+        deliverSnapshot(browser, {tab("t1", "One", true), tab("t2", "Two")});
+        provider->deliverTargetIcon(400, 40, QStringLiteral("t2"), redIcon());
+        settle();
+        controller().noteVisit(second);
+        scenario.change();
+        EXPECT_EQ(controller().targetIcons().contains(second.switchID()), scenario.kept);
+        const Rows byVisit = controller().recency().flatSorted({first, second});
+        EXPECT_EQ(byVisit.front().switchID(), (scenario.kept ? second : first).switchID());
+    }
+}
+
 TEST_F(SwitcherControllerUpdates, theHistoryTileIsNotCountedAgainstTheLimit)
 {
     settings().setBool(SwitcherController::showsPlaceHistoryKey, true);

@@ -369,6 +369,19 @@ private:
         std::vector<QString> targets;
     };
     std::shared_ptr<const WindowIdentities> windowIdentities(const WindowItem& row);
+    using IdentityParts = std::vector<std::shared_ptr<const WindowIdentities>>;
+    // How many listed windows name each identity, as their own or as one of their targets,
+    // counted from the windows' identities at the last pruning. A scan's answer changes one
+    // window's identities, and recounting that window alone spares hashing every listed one.
+    struct ListedIdentities {
+        // Whether the list or a snapshot changed since the counting.
+        bool stale = true;
+        IdentityParts counted;
+        QHash<QString, int> windows;
+        QHash<QString, int> targets;
+    };
+    // Brings the counts to the identities of `listed`, counting only the parts that differ.
+    void recountListedIdentities(IdentityParts listed);
     const WindowItem* firstItem(uint32_t window) const;
     void mergePeek();
 
@@ -422,6 +435,7 @@ private:
     std::optional<platform::WorkItem> searchIndexTimer_;
     mutable QHash<uint32_t, std::shared_ptr<const WindowSearchRows>> windowSearchRows_;
     QHash<uint32_t, std::shared_ptr<const WindowIdentities>> windowIdentities_;
+    ListedIdentities listedIdentities_;
     mutable std::optional<Rows> historyPlaces_; // at most historyPlaceLimit
     mutable QHash<pid_t, std::vector<PlaceCandidate>> placeCandidates_;
     QHash<uint32_t, QSet<QString>> duplicateTokens_;

@@ -9,6 +9,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 int indexOfID(const SwitcherController::Rows& rows, const QString& id)
@@ -39,6 +42,7 @@ void SwitcherController::update(const Rows& list)
 {
     forgetChangedListings(items_, list);
     items_ = list;
+    listedIdentities_.stale = true;
     forgetDerivedState();
     icons_.prefetch(QList<WindowItem>(items_.begin(), items_.end()));
     refreshFavicons(items_);
@@ -96,23 +100,56 @@ void SwitcherController::pruneTargetState()
 {
     // The same identities as the visit clock's own pruning and the icons' targets, from
     // each window's kept identities.
-    std::vector<std::shared_ptr<const WindowIdentities>> listed;
-    qsizetype targetCount = 0;
-    for (const WindowItem& row : items_) {
-        listed.push_back(windowIdentities(row));
-        targetCount += qsizetype(listed.back()->targets.size());
+    if (listedIdentities_.stale) {
+        IdentityParts listed;
+        listed.reserve(items_.size());
+        for (const WindowItem& row : items_)
+            listed.push_back(windowIdentities(row));
+        recountListedIdentities(std::move(listed));
     }
-    QSet<QString> windows;
-    QSet<QString> targets;
-    windows.reserve(qsizetype(listed.size()));
-    targets.reserve(targetCount);
-    for (const std::shared_ptr<const WindowIdentities>& identities : listed) {
-        windows.insert(identities->window);
-        for (const QString& target : identities->targets)
-            targets.insert(target);
-    }
+    const QHash<QString, int>& windows = listedIdentities_.windows;
+    const QHash<QString, int>& targets = listedIdentities_.targets;
     recency_.retain([&](const QString& id) { return windows.contains(id) || targets.contains(id); });
     targetIcons_.removeIf([&](const QHash<QString, TargetIcon>::iterator& entry) { return !targets.contains(entry.key()); });
+}
+
+void SwitcherController::recountListedIdentities(IdentityParts listed)
+{
+    IdentityParts& counted = listedIdentities_.counted;
+    IdentityParts left;
+    IdentityParts came;
+    for (size_t index = 0; index < std::max(counted.size(), listed.size()); ++index) {
+        const bool same = index < counted.size() && index < listed.size() && counted[index] == listed[index];
+        if (!same && index < counted.size())
+            left.push_back(counted[index]);
+        if (!same && index < listed.size())
+            came.push_back(listed[index]);
+    }
+    // A reordered list moves parts without changing them: only what one side holds more
+    // often than the other counts.
+    std::sort(left.begin(), left.end());
+    std::sort(came.begin(), came.end());
+    IdentityParts removed;
+    IdentityParts added;
+    std::set_difference(left.begin(), left.end(), came.begin(), came.end(), std::back_inserter(removed));
+    std::set_difference(came.begin(), came.end(), left.begin(), left.end(), std::back_inserter(added));
+    const auto count = [](QHash<QString, int>& table, const QString& id, int change) {
+        int& uses = table[id];
+        uses += change;
+        if (uses == 0)
+            table.remove(id);
+    };
+    const auto countPart = [&](const WindowIdentities& part, int change) {
+        count(listedIdentities_.windows, part.window, change);
+        for (const QString& target : part.targets)
+            count(listedIdentities_.targets, target, change);
+    };
+    for (const std::shared_ptr<const WindowIdentities>& part : added)
+        countPart(*part, 1);
+    for (const std::shared_ptr<const WindowIdentities>& part : removed)
+        countPart(*part, -1);
+    counted = std::move(listed);
+    listedIdentities_.stale = false;
 }
 
 std::shared_ptr<const SwitcherController::WindowIdentities> SwitcherController::windowIdentities(const WindowItem& row)
@@ -309,6 +346,7 @@ void SwitcherController::forgetSnapshotDerivedState(uint32_t window)
     duplicateTokens_.remove(window);
     windowSearchRows_.remove(window);
     windowIdentities_.remove(window);
+    listedIdentities_.stale = true;
     for (const WindowItem& listed : items_) {
         if (listed.id == window)
             placeCandidates_.remove(listed.pid);
@@ -332,9 +370,13 @@ void SwitcherController::onNavigation(uint32_t window, const std::optional<Brows
     if (!row)
         return;
     if (snapshot) {
+        // Most answers find what the last one did, and what was made from it still holds.
+        const auto known = navigationByWindow_.constFind(window);
+        const bool changed = known == navigationByWindow_.constEnd() || !(*known == *snapshot);
         navigationByWindow_.insert(window, *snapshot);
         forgetDerivedState();
-        forgetSnapshotDerivedState(window);
+        if (changed)
+            forgetSnapshotDerivedState(window);
         BrowserTabObserver::shared().watch(*row, snapshot->targets, weakly([window](SwitcherController& self) {
             if (const WindowItem* current = self.firstItem(window))
                 self.browser_->refresh(*current, 0);
