@@ -181,21 +181,25 @@ TEST_F(ChromiumAccessibilityTest, TheElementAtAPointOfATabLiesInThatTab)
     const QList<Element> found = waitForTabs(3);
     ASSERT_EQ(found.size(), 3);
     const Element application = WindowElement::application(browser->pid());
-    for (const Element& tab : found) {
+    const auto elementAtMiddleLiesIn = [&](const Element& tab) {
         const AXRead position = ax.copy(tab, "AXPosition");
         const AXRead size = ax.copy(tab, "AXSize");
-        ASSERT_EQ(position.error, AXError::success);
-        ASSERT_EQ(size.error, AXError::success);
+        if (position.error != AXError::success || size.error != AXError::success)
+            return false;
         const QPointF middle = std::get<QPointF>(*position.value)
                                + QPointF(std::get<QSizeF>(*size.value).width() / 2, std::get<QSizeF>(*size.value).height() / 2);
         std::optional<Element> up = ax.elementAt(application, middle);
-        ASSERT_TRUE(up) << "nothing at the middle of " << string(tab, "AXTitle").toStdString();
         for (int depth = 0; depth < 7 && up && !(*up == tab); ++depth) {
             const AXRead parent = ax.copy(*up, "AXParent");
             up = parent.value ? std::optional(std::get<Element>(*parent.value)) : std::nullopt;
         }
-        EXPECT_EQ(up, tab) << "the element at the middle of " << string(tab, "AXTitle").toStdString() << " is not in it";
-    }
+        return up == tab;
+    };
+    // The strip slides its tabs into place while pages load, so a tab's frame read a moment
+    // before the point is asked may already be another tab's.
+    for (const Element& tab : found)
+        EXPECT_TRUE(desktop().waitUntil([&] { return elementAtMiddleLiesIn(tab); }))
+            << "the element at the middle of " << string(tab, "AXTitle").toStdString() << " is not in it";
     EXPECT_FALSE(ax.elementAt(application, QPointF(-50, -50)));
 }
 
