@@ -221,12 +221,11 @@ void SwitcherPanel::finishPresentation(bool wasVisible)
     gridView->updateEditButton();
     gridView->update();
     if (!wasVisible) {
-        gridView->resetHover();
-        // Raised while still hidden: showing ends with a round trip that takes both
-        // requests to the server, so the panel is mapped on top at once instead of after
-        // the rest of the session's start.
+        // Raised while still hidden, so that the panel is mapped on top.
         window_->raise();
-        window_->show();
+        window_->showAtOnce();
+        // Asking where the pointer is waits on the window system: only once the panel is up.
+        gridView->resetHover();
     }
     updateQuitConfirmation();
     gridView->announceSelection(!wasVisible);

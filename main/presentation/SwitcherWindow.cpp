@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QWindow>
 
 #include <cmath>
 
@@ -93,6 +94,16 @@ void SwitcherWindow::place(const QRect& frame, QWidget* content, double radius)
         effects.setInputRegion(windowHandle(), reach_ > 0 ? surface : QRegion());
     }
     update();
+}
+
+void SwitcherWindow::showAtOnce()
+{
+    if (!isVisible() && platform::WindowEffects::isInstalled()) {
+        // A hidden widget hands its frame to its window only when shown.
+        windowHandle()->setGeometry(geometry());
+        platform::WindowEffects::shared().mapAhead(windowHandle());
+    }
+    show();
 }
 
 void SwitcherWindow::paintEvent(QPaintEvent*)

@@ -33,6 +33,9 @@ public:
     // the shadow's reach, asks for the blur behind the content and lets clicks on the shadow
     // through; otherwise it is cut to the content's rounded shape.
     void place(const QRect& frame, QWidget* content, double radius);
+    // Shows the window where it was placed. The window system maps it before the toolkit's
+    // own showing, whose round trips to the server then come after the map.
+    void showAtOnce();
     // How far the window reaches beyond its content on every side.
     int shadowReach() const { return reach_; }
     // Hiding also catches up with a compositing manager that started or ended while shown.

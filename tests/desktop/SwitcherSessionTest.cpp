@@ -185,6 +185,54 @@ TEST_F(SwitcherSessionTest, EscapeClosesThePanelAndChangesNothing)
     EXPECT_EQ(desktop().currentDesktop(), 0u);
 }
 
+// A search makes the panel taller: the next session maps it at its own frame, not where the
+// last one left it.
+TEST_F(SwitcherSessionTest, EachSessionMapsThePanelAtItsOwnFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(watchKeyboardGrabs());
+    auto watch = platform::x11::Connection::open(desktop().display());
+    ASSERT_TRUE(watch);
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(watch->xcb(), watch->root(), XCB_CW_EVENT_MASK, &mask);
+    watch->sync();
+    // The frames the server gave the windows, and of the shown panels the frame each was mapped at.
+    QHash<xcb_window_t, QRect> frames, mappedAt;
+    const auto readChanges = [&] {
+        watch->sync();
+        while (const platform::x11::XEvent event = watch->pollEvent()) {
+            const auto* e = event.get();
+            switch (e->response_type & 0x7f) {
+            case XCB_MAP_NOTIFY: {
+                const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(e);
+                if (map->override_redirect && frames.contains(map->window))
+                    mappedAt.insert(map->window, frames.value(map->window));
+                break;
+            }
+            case XCB_UNMAP_NOTIFY:
+                mappedAt.remove(reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window);
+                break;
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+                frames.insert(c->window, QRect(c->x, c->y, c->width, c->height));
+                break;
+            }
+            }
+        }
+    };
+    constexpr int sessions = 3;
+    for (int session = 1; session <= sessions; ++session) {
+        SCOPED_TRACE(testing::Message() << "session " << session);
+        ASSERT_TRUE(openSwitcher());
+        readChanges();
+        for (auto shown = mappedAt.cbegin(); shown != mappedAt.cend(); ++shown)
+            EXPECT_EQ(frames.value(shown.key()), shown.value()) << "window " << shown.key() << " moved after its map";
+        ASSERT_TRUE(searchWithSuperF());
+        tap(kReturn);
+        ASSERT_TRUE(desktop().waitUntil([&] { return !panelShown(); }));
+    }
+}
+
 TEST_F(SwitcherSessionTest, AWindowOnAnotherDesktopIsShownAndSwitchedTo)
 {
     const auto gamma = startTerminal(QStringLiteral("Gamma"));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -246,6 +247,73 @@ TEST_F(ThreadDispatcherTest, RunLoopThreadRunsItsWorkOnItsOwnNamedThread)
     });
     EXPECT_TRUE(later->wait(deadline));
     EXPECT_TRUE(laterOnLoop);
+}
+
+TEST_F(ThreadDispatcherTest, RunLoopThreadWaitsOnAWatchedDescriptorAndItsWorkTogetherUntilTheWatchIsLetGo)
+{
+    auto loop = dispatcher.thread("Pavrelle.EventTap", Qos::userInteractive);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const auto put = [&] { ASSERT_EQ(write(ends[1], "k", 1), 1); };
+    auto readable = dispatcher.semaphore(0);
+    std::atomic<int> reads{0};
+    std::atomic<bool> readOnLoop{false};
+    std::shared_ptr<void> watch = loop->watchDescriptor(ends[0], [&] {
+        char byte;
+        [[maybe_unused]] const ssize_t got = read(ends[0], &byte, 1);
+        readOnLoop = loop->isCurrent();
+        ++reads;
+        readable->signal();
+    });
+    ASSERT_TRUE(watch);
+
+    // Input and posted work, one after the other, each wake the thread.
+    for (int round = 0; round < 3; ++round) {
+        put();
+        ASSERT_TRUE(readable->wait(deadline));
+        bool ran = false;
+        loop->sync([&] { ran = true; });
+        EXPECT_TRUE(ran);
+    }
+    EXPECT_EQ(reads, 3);
+    EXPECT_TRUE(readOnLoop);
+
+    // Let go of on another thread: input after that is not read.
+    watch.reset();
+    put();
+    loop->sync([] {});
+    EXPECT_EQ(reads, 3);
+
+    // A descriptor whose writer went away is dropped instead of waking the thread for ever.
+    char left;
+    ASSERT_EQ(read(ends[0], &left, 1), 1);
+    std::shared_ptr<void> ended = loop->watchDescriptor(ends[0], [&] { ++reads; });
+    close(ends[1]);
+    bool ran = false;
+    loop->sync([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(reads, 3);
+    ended.reset();
+    close(ends[0]);
+}
+
+TEST_F(ThreadDispatcherTest, AWatchLetGoOfInItsOwnTaskEndsAtOnce)
+{
+    auto loop = dispatcher.thread("Pavrelle.EventTap", Qos::userInteractive);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    auto done = dispatcher.semaphore(0);
+    std::shared_ptr<void> watch;
+    watch = loop->watchDescriptor(ends[0], [&] {
+        watch.reset();
+        done->signal();
+    });
+    ASSERT_EQ(write(ends[1], "k", 1), 1);
+    EXPECT_TRUE(done->wait(deadline));
+    loop->sync([] {});
+    EXPECT_FALSE(watch);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 TEST_F(ThreadDispatcherTest, MainQueueRunsWorkInTheQtEventLoopAndHonoursCancel)

@@ -49,6 +49,10 @@ public:
 class RunLoopThread : public Queue {
 public:
     virtual bool isCurrent() const = 0;
+    // Runs `onReadable` on this thread each time `fd` has input waiting (it must read it),
+    // until the returned handle is let go of; null when this run loop cannot wait on a
+    // descriptor itself.
+    virtual std::shared_ptr<void> watchDescriptor(int /*fd*/, Task /*onReadable*/) { return nullptr; }
 };
 
 class Semaphore {

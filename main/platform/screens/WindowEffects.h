@@ -19,6 +19,9 @@ public:
     // Only the region takes the pointer; clicks elsewhere reach the windows behind. An empty
     // region gives the whole window the pointer again.
     virtual void setInputRegion(QWindow* window, const QRegion& region) = 0;
+    // Puts a made window on the screen at once, ahead of the toolkit's own showing of it,
+    // which waits on the window system before and after its map.
+    virtual void mapAhead(QWindow* window) = 0;
 };
 
 } // namespace platform

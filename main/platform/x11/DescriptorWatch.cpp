@@ -66,6 +66,8 @@ bool DescriptorWatch::State::waitForTask()
 
 std::unique_ptr<DescriptorWatch> DescriptorWatch::start(int fd, std::shared_ptr<RunLoopThread> runLoop, Task onReadable)
 {
+    if (std::shared_ptr<void> own = runLoop->watchDescriptor(fd, onReadable))
+        return std::unique_ptr<DescriptorWatch>(new DescriptorWatch(nullptr, std::move(own)));
     auto state = std::make_shared<State>();
     state->fd = fd;
     state->stopFd = eventfd(0, EFD_CLOEXEC);
@@ -74,11 +76,13 @@ std::unique_ptr<DescriptorWatch> DescriptorWatch::start(int fd, std::shared_ptr<
     state->runLoop = std::move(runLoop);
     state->onReadable = std::move(onReadable);
     state->thread = std::thread([state] { state->run(); });
-    return std::unique_ptr<DescriptorWatch>(new DescriptorWatch(std::move(state)));
+    return std::unique_ptr<DescriptorWatch>(new DescriptorWatch(std::move(state), nullptr));
 }
 
 DescriptorWatch::~DescriptorWatch()
 {
+    if (!state_)
+        return;
     {
         std::lock_guard guard(state_->lock);
         state_->stopping = true;

@@ -88,4 +88,13 @@ void X11WindowEffects::setInputRegion(QWindow* window, const QRegion& region)
     xcb_flush(c);
 }
 
+void X11WindowEffects::mapAhead(QWindow* window)
+{
+    xcb_connection_t* c = toolkitConnection();
+    if (!c || !window)
+        return;
+    xcb_map_window(c, xcb_window_t(window->winId()));
+    xcb_flush(c);
+}
+
 } // namespace platform::x11

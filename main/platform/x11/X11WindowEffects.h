@@ -10,6 +10,8 @@ class X11WindowEffects final : public WindowEffects {
 public:
     void setBlurBehind(QWindow* window, const QRegion& region) override;
     void setInputRegion(QWindow* window, const QRegion& region) override;
+    // Mapped over the toolkit's connection, after its placing of the window.
+    void mapAhead(QWindow* window) override;
 };
 
 } // namespace platform::x11
