@@ -2,8 +2,6 @@
 
 #include "platform/accessibility/Accessibility.h"
 
-#include <QDBusConnection>
-#include <QDBusError>
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
@@ -36,7 +34,8 @@ struct Request {
     QVariantList arguments;
 };
 
-// The answer to one call: the reply's arguments, or why there is none.
+// The answer to one call: the reply's arguments as plain values (see SdBusValues), or why
+// there is none.
 struct CallResult {
     AXError error = AXError::failure;
     QVariantList arguments;
@@ -44,9 +43,9 @@ struct CallResult {
     QVariant first() const { return arguments.value(0); }
 };
 
-// Calls to the applications on the desktop's accessibility bus (AT-SPI). One connection,
-// opened on first use, serves every calling thread; each call waits for its answer at
-// most the time-out it is given (D-Bus itself would wait 25 s).
+// Calls to the applications on the desktop's accessibility bus (AT-SPI), over the calling
+// thread's own connection (AtspiThreadBus); each call waits for its answer at most the
+// time-out it is given (D-Bus itself would wait 25 s).
 namespace AtspiBus {
 
 inline const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
@@ -57,27 +56,24 @@ inline const QString application = QStringLiteral("org.a11y.atspi.Application");
 inline const QString registryService = QStringLiteral("org.a11y.atspi.Registry");
 inline const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
-// The connection, made anew when the session's accessibility bus changed or went away;
-// absent when there is none.
-std::optional<QDBusConnection> connection();
-
 CallResult call(const ObjectRef& object, const QString& interface, const QString& method,
                 const QVariantList& arguments, int timeoutMs);
 // The calls, all sent before any answer is awaited, so that the waits overlap; the results in
 // the order of `requests`.
 QList<CallResult> callAll(const QList<Request>& requests, int timeoutMs);
-// One property of the object, unwrapped from its variant.
+// One property of the object.
 CallResult property(const ObjectRef& object, const QString& interface, const QString& name, int timeoutMs);
 // The request for all properties of one of the object's interfaces, and one property of its
 // answer as the answer to reading that property alone; absent when the answer lacks it.
 Request propertiesRequest(const ObjectRef& object, const QString& interface);
 std::optional<CallResult> propertyIn(const CallResult& answer, const QString& name);
 
-// A vanished object or application is an invalid element; an application that did not
-// answer in time could not complete; anything else is a failure.
-AXError errorOf(const QDBusError& error);
+// The error a D-Bus error name stands for: a vanished object or application is an invalid
+// element; an application that did not answer in time could not complete; anything else is
+// a failure.
+AXError errorOf(const QString& name);
 
-// An object reference (so) as D-Bus hands it over; a null reference when it is none.
+// An object reference (so); a null reference when it is none.
 ObjectRef objectOf(const QVariant& value);
 // A list of object references a(so).
 QList<ObjectRef> objectsOf(const QVariant& value);

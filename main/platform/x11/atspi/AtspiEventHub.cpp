@@ -4,7 +4,9 @@
 #include "platform/x11/AccessibilityBus.h"
 #include "platform/x11/atspi/AtspiEventReceiver.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 
 #include <atomic>
@@ -16,6 +18,21 @@ namespace {
 const QString kObjectEvents = QStringLiteral("org.a11y.atspi.Event.Object");
 const QString kRegistryPath = QStringLiteral("/org/a11y/atspi/registry");
 const QString kRegistryInterface = QStringLiteral("org.a11y.atspi.Registry");
+// The object reference (so) a signal carries in its variant argument; null when it is none.
+ObjectRef objectIn(const QVariant& argument)
+{
+    const QVariant value = argument.value<QDBusVariant>().variant();
+    if (!value.canConvert<QDBusArgument>())
+        return {};
+    const QDBusArgument reference = value.value<QDBusArgument>();
+    QString bus;
+    QDBusObjectPath path;
+    reference.beginStructure();
+    reference >> bus >> path;
+    reference.endStructure();
+    return {bus, path.path()};
+}
+
 // Long enough for a busy registry; only the start of a hub waits on it.
 constexpr int kRegisterTimeoutMs = 2000;
 
@@ -53,7 +70,7 @@ std::optional<AtspiEvent> AtspiEventHub::eventOf(const QDBusMessage& message, pi
     if (member == QLatin1String("PropertyChange") && detail == QLatin1String("accessible-name"))
         return AtspiEvent{AtspiEvent::Kind::nameChanged, source, pid, {}};
     if (member == QLatin1String("ChildrenChanged") && detail.startsWith(QLatin1String("remove"))) {
-        const ObjectRef child = AtspiBus::objectOf(arguments[3].value<QDBusVariant>().variant());
+        const ObjectRef child = objectIn(arguments[3]);
         if (child.isNull())
             return std::nullopt;
         return AtspiEvent{AtspiEvent::Kind::childRemoved, source, pid, child};

@@ -7,7 +7,6 @@
 #include "platform/x11/atspi/AtspiReadPass.h"
 #include "platform/x11/atspi/AtspiRoles.h"
 
-#include <QDBusArgument>
 #include <QSet>
 #include <QPointF>
 #include <QSizeF>
@@ -37,7 +36,9 @@ std::pair<AXError, QMap<QString, QString>> attributes(const ObjectRef& object, c
     if (!result.ok())
         return {result.error, {}};
     QMap<QString, QString> map;
-    result.first().value<QDBusArgument>() >> map;
+    const QVariantMap answer = result.first().toMap();
+    for (auto it = answer.constBegin(); it != answer.constEnd(); ++it)
+        map.insert(it.key(), it->toString());
     return {AXError::success, map};
 }
 
@@ -272,12 +273,10 @@ std::pair<AXError, QRect> extentsOf(const CallResult& result)
 {
     if (!result.ok())
         return {result.error, {}};
-    int x = 0, y = 0, width = 0, height = 0;
-    const QDBusArgument argument = result.first().value<QDBusArgument>();
-    argument.beginStructure();
-    argument >> x >> y >> width >> height;
-    argument.endStructure();
-    return {AXError::success, QRect(x, y, width, height)};
+    const QVariantList box = result.first().toList();
+    if (box.size() != 4)
+        return {AXError::failure, {}};
+    return {AXError::success, QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt())};
 }
 
 States states(const ObjectRef& object, int timeoutMs)
@@ -289,9 +288,8 @@ States statesOf(const CallResult& result)
 {
     if (!result.ok())
         return {result.error, 0};
-    QList<uint> words;
-    result.first().value<QDBusArgument>() >> words;
-    const quint64 bits = quint64(words.value(0)) | (quint64(words.value(1)) << 32);
+    const QVariantList words = result.first().toList();
+    const quint64 bits = quint64(words.value(0).toUInt()) | (quint64(words.value(1).toUInt()) << 32);
     // An object the application let go of but still answers for.
     if ((bits >> AtspiState::defunct) & 1)
         return {AXError::invalidUIElement, 0};
