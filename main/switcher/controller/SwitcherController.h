@@ -374,8 +374,10 @@ private:
     // counted from the windows' identities at the last pruning. A scan's answer changes one
     // window's identities, and recounting that window alone spares hashing every listed one.
     struct ListedIdentities {
-        // Whether the list or a snapshot changed since the counting.
+        // Whether the list changed since the counting.
         bool stale = true;
+        // The windows whose snapshot changed since the counting.
+        QSet<uint32_t> changedWindows;
         IdentityParts counted;
         QHash<QString, int> windows;
         QHash<QString, int> targets;

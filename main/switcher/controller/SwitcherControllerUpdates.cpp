@@ -106,6 +106,14 @@ void SwitcherController::pruneTargetState()
         for (const WindowItem& row : items_)
             listed.push_back(windowIdentities(row));
         recountListedIdentities(std::move(listed));
+    } else if (!listedIdentities_.changedWindows.isEmpty()) {
+        // The list is the one counted: only the windows with a new snapshot have other identities.
+        IdentityParts listed = listedIdentities_.counted;
+        for (std::shared_ptr<const WindowIdentities>& part : listed) {
+            if (listedIdentities_.changedWindows.contains(part->listing.id))
+                part = windowIdentities(part->listing);
+        }
+        recountListedIdentities(std::move(listed));
     }
     const QHash<QString, int>& windows = listedIdentities_.windows;
     const QHash<QString, int>& targets = listedIdentities_.targets;
@@ -150,6 +158,7 @@ void SwitcherController::recountListedIdentities(IdentityParts listed)
         countPart(*part, -1);
     counted = std::move(listed);
     listedIdentities_.stale = false;
+    listedIdentities_.changedWindows.clear();
 }
 
 std::shared_ptr<const SwitcherController::WindowIdentities> SwitcherController::windowIdentities(const WindowItem& row)
@@ -346,7 +355,7 @@ void SwitcherController::forgetSnapshotDerivedState(uint32_t window)
     duplicateTokens_.remove(window);
     windowSearchRows_.remove(window);
     windowIdentities_.remove(window);
-    listedIdentities_.stale = true;
+    listedIdentities_.changedWindows.insert(window);
     for (const WindowItem& listed : items_) {
         if (listed.id == window)
             placeCandidates_.remove(listed.pid);
