@@ -243,17 +243,20 @@ QImage SwitcherController::applicationIcon(const WindowItem& row) { return icons
 QList<DisplayItem> SwitcherController::display(const Rows& rows)
 {
     const QStringList pins = pinnedApps();
-    // Processes whose tiles can be opened and processes with a tab using media, once per call.
+    // Processes whose tiles can be opened and processes with a tab using media, once per call
+    // with application tiles: a list of a window's rows has none.
     QSet<pid_t> drillablePids;
-    for (const WindowItem& row : items_) {
-        if (!row.isFake && !suppressedWindows_.contains(row.id))
-            drillablePids.insert(row.pid);
-    }
     QSet<pid_t> mediaPids;
-    for (const BrowserNavigationSnapshot& snapshot : navigationByWindow_) {
-        if (std::any_of(snapshot.targets.begin(), snapshot.targets.end(),
-                        [](const BrowserNavigationTarget& target) { return target.mediaActive; }))
-            mediaPids.insert(snapshot.pid);
+    if (std::any_of(rows.begin(), rows.end(), [](const WindowItem& row) { return kindOf(row) == RowKind::application; })) {
+        for (const WindowItem& row : items_) {
+            if (!row.isFake && !suppressedWindows_.contains(row.id))
+                drillablePids.insert(row.pid);
+        }
+        for (const BrowserNavigationSnapshot& snapshot : navigationByWindow_) {
+            if (std::any_of(snapshot.targets.begin(), snapshot.targets.end(),
+                            [](const BrowserNavigationTarget& target) { return target.mediaActive; }))
+                mediaPids.insert(snapshot.pid);
+        }
     }
     // Names of the plain window rows of this call, by application.
     QHash<QString, QStringList> windowNamesByApp;
