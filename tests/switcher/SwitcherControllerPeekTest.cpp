@@ -182,6 +182,31 @@ TEST_F(SwitcherControllerPeek, theHistoryListShowsAPlaceAsItIsListedNow)
     EXPECT_EQ(peekLabels(), (QStringList{"Beta renamed"}));
 }
 
+TEST_F(SwitcherControllerPeek, theHistoryListFollowsANewScanOfOneWindowOfAProcess)
+{
+    settings().setBool(SwitcherController::showsPlaceHistoryKey, true);
+    app(40, chrome);
+    const WindowItem left = window(40, 400, QStringLiteral("A - Google Chrome"));
+    const WindowItem right = window(40, 401, QStringLiteral("B - Google Chrome"));
+    publishAll({left, right});
+    deliverSnapshot(left, {tab("a", "A", true), tab("c", "C")});
+    deliverSnapshot(right, {tab("b", "B", true)});
+    controller().noteVisit(withTarget(left, tab("a", "A", true)));
+    controller().noteVisit(withTarget(right, tab("b", "B", true)));
+    open();
+    ASSERT_EQ(peekLabels(), (QStringList{"B", "A"}));
+    controller().cancel();
+
+    deliverSnapshot(right, {tab("b", "B renamed", true)});
+    open();
+    EXPECT_EQ(peekLabels(), (QStringList{"B renamed", "A"}));
+    controller().cancel();
+
+    deliverSnapshot(left, {tab("c", "C", true)});
+    open();
+    EXPECT_EQ(peekLabels(), (QStringList{"B renamed"}));
+}
+
 TEST_F(SwitcherControllerPeek, changingTheOrderSettingRebuildsTheOpenList)
 {
     app(40, chrome);

@@ -334,9 +334,17 @@ private:
         size_t idHash;  // qHash of id
         size_t keyHash; // qHash of key
     };
-    // The flat place rows of one process, kept until its windows or their snapshots
-    // change: building every process's rows on each look-up would dominate a session start.
-    const std::vector<PlaceCandidate>& placeCandidates(pid_t pid) const;
+    // One window's flat place rows, kept while its listing and its snapshot stay as they were.
+    struct WindowPlaces {
+        WindowItem listing;
+        std::vector<PlaceCandidate> places;
+    };
+    using ProcessPlaces = std::vector<std::shared_ptr<const WindowPlaces>>;
+    // The flat place rows of one process, window by window, kept until its windows or their
+    // snapshots change: building every process's rows on each look-up would dominate a
+    // session start, and a new snapshot makes the rows of its window alone again.
+    const ProcessPlaces& placeCandidates(pid_t pid) const;
+    std::shared_ptr<const WindowPlaces> windowPlaces(const WindowItem& window) const;
     // Drops the place rows of every process whose windows are not listed as before.
     void forgetChangedListings(const Rows& before, const Rows& after);
     // Drops what is derived from the window's snapshot.
@@ -439,7 +447,8 @@ private:
     QHash<uint32_t, std::shared_ptr<const WindowIdentities>> windowIdentities_;
     ListedIdentities listedIdentities_;
     mutable std::optional<Rows> historyPlaces_; // at most historyPlaceLimit
-    mutable QHash<pid_t, std::vector<PlaceCandidate>> placeCandidates_;
+    mutable QHash<pid_t, ProcessPlaces> placeCandidates_;
+    mutable QHash<uint32_t, std::shared_ptr<const WindowPlaces>> windowPlaces_;
     QHash<uint32_t, QSet<QString>> duplicateTokens_;
     // Place keys by bundle identifier and name: hashing every open tab's title on
     // each look-up of the History tile's places would dominate a session start.

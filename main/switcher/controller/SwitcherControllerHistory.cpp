@@ -90,32 +90,47 @@ SwitcherController::Rows SwitcherController::resolvedPlaces(int limit) const
         if (window.isFake || seen.contains(window.pid))
             continue;
         seen.insert(window.pid);
-        for (const PlaceCandidate& place : placeCandidates(window.pid)) {
-            const bool namedByID = hashes.test(place.idHash % hashFilterBits) && ids.contains(place.id);
-            const bool namedByKey = hashes.test(place.keyHash % hashFilterBits) && keys.contains(place.key);
-            if ((namedByID || namedByKey) && !isRemoved(place.row, place.id))
-                named.push_back(place.row);
+        for (const std::shared_ptr<const WindowPlaces>& windowPlaces : placeCandidates(window.pid)) {
+            for (const PlaceCandidate& place : windowPlaces->places) {
+                const bool namedByID = hashes.test(place.idHash % hashFilterBits) && ids.contains(place.id);
+                const bool namedByKey = hashes.test(place.keyHash % hashFilterBits) && keys.contains(place.key);
+                if ((namedByID || namedByKey) && !isRemoved(place.row, place.id))
+                    named.push_back(place.row);
+            }
         }
     }
     return placeHistory_.resolve(
         named, [this](const WindowItem& row) { return rememberedHistoryKey(row); }, observedFront_, limit);
 }
 
-const std::vector<SwitcherController::PlaceCandidate>& SwitcherController::placeCandidates(pid_t pid) const
+const SwitcherController::ProcessPlaces& SwitcherController::placeCandidates(pid_t pid) const
 {
     auto known = placeCandidates_.find(pid);
     if (known == placeCandidates_.end()) {
-        std::vector<PlaceCandidate> places;
-        for (WindowItem& row : PlacesTree::flatRows(pid, items_, navigationByWindow_, &SwitcherController::supportsTabs)) {
-            QString id = row.switchID();
-            QString key = rememberedHistoryKey(row);
-            const size_t idHash = qHash(id);
-            const size_t keyHash = qHash(key);
-            places.push_back({std::move(row), std::move(id), std::move(key), idHash, keyHash});
-        }
+        ProcessPlaces places;
+        for (const WindowItem* window :
+             PlacesTree::treeWindows(pid, items_, navigationByWindow_, &SwitcherController::supportsTabs))
+            places.push_back(windowPlaces(*window));
         known = placeCandidates_.insert(pid, std::move(places));
     }
     return *known;
+}
+
+std::shared_ptr<const SwitcherController::WindowPlaces> SwitcherController::windowPlaces(const WindowItem& window) const
+{
+    if (const auto known = windowPlaces_.value(window.id); known && sameListing(known->listing, window))
+        return known;
+    auto made = std::make_shared<WindowPlaces>();
+    made->listing = window;
+    for (WindowItem& row : PlacesTree::flatWindowRows(window, navigationByWindow_, &SwitcherController::supportsTabs)) {
+        QString id = row.switchID();
+        QString key = rememberedHistoryKey(row);
+        const size_t idHash = qHash(id);
+        const size_t keyHash = qHash(key);
+        made->places.push_back({std::move(row), std::move(id), std::move(key), idHash, keyHash});
+    }
+    windowPlaces_.insert(window.id, made);
+    return made;
 }
 
 std::optional<BrowserNavigationTarget> SwitcherController::slackOpenPlace(const WindowItem& window,

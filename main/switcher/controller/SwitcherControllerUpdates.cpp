@@ -57,6 +57,7 @@ void SwitcherController::update(const Rows& list)
     // A window's search rows outlive a new list while its listing stays the same.
     windowSearchRows_.removeIf([&](const auto& entry) { return !listedWindows.contains(entry.key()); });
     windowIdentities_.removeIf([&](const auto& entry) { return !listedWindows.contains(entry.key()); });
+    windowPlaces_.removeIf([&](const auto& entry) { return !listedWindows.contains(entry.key()); });
     navigationByWindow_.removeIf([&](const NavigationSnapshots::iterator& entry) {
         const bool gone = !listed.contains({entry.key(), entry.value().pid});
         if (gone)
@@ -355,6 +356,7 @@ void SwitcherController::forgetSnapshotDerivedState(uint32_t window)
     duplicateTokens_.remove(window);
     windowSearchRows_.remove(window);
     windowIdentities_.remove(window);
+    windowPlaces_.remove(window);
     listedIdentities_.changedWindows.insert(window);
     for (const WindowItem& listed : items_) {
         if (listed.id == window)
