@@ -280,6 +280,9 @@ private:
     struct WindowSearchRows {
         WindowItem listing;
         SearchEntry window;
+        // The window as its application's tile, which every index takes among the session's
+        // rows and the applications' rows.
+        SearchEntry application;
         std::vector<SearchEntry> groups;
         std::vector<SearchEntry> tabs;
         // The rows a search takes from the window, for the window pass, the group pass and
@@ -310,6 +313,9 @@ private:
     static bool matchesFolded(const FoldedFields& folded, const QStringList& foldedTerms, quint64 termCharacters);
     SearchIndex searchRows(const Rows& sessionRows) const;
     std::shared_ptr<const WindowSearchRows> windowSearchRows(const WindowItem& window) const;
+    // The kept rows of the window that an application tile was made from, while the tile is
+    // that window's listing as a tile.
+    const WindowSearchRows* tileWindowRows(const WindowItem& tile) const;
     const SearchIndex& searchIndex();
     // The index positions that match the terms; a search that only narrows the
     // previous one looks through the previous matches alone.
