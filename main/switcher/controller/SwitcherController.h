@@ -157,7 +157,6 @@ public:
     std::optional<QString> chromeWindowName(const WindowItem& row) const;
     QString shownTitle(const WindowItem& row) const;
     Artwork browserArtwork(const WindowItem& row, const std::optional<QImage>& customIcon) const;
-    QString spokenDescription(const WindowItem& row) const;
     QString rowContext(const WindowItem& row) const;
     QImage historyTileIcon();
     QString historyTileLabel();
