@@ -28,12 +28,38 @@ WindowItem targetRow(const WindowItem& window, const BrowserNavigationTarget& ta
     return row;
 }
 
-} // namespace
+// A listed window's rows: its snapshot's targets, or the window itself.
+void appendWindowRows(std::vector<WindowItem>& rows, const WindowItem& window, const NavigationSnapshots& snapshots,
+                      const PlacesTree::IncludeTabs& includeTabs)
+{
+    const BrowserNavigationSnapshot* snapshot = expansion(window, window.pid, snapshots, includeTabs);
+    if (!snapshot) {
+        rows.push_back(window);
+        return;
+    }
+    for (const BrowserNavigationTarget& target : snapshot->targets)
+        rows.push_back(targetRow(window, target));
+}
 
-std::vector<WindowItem> PlacesTree::rows(pid_t appPid, const std::vector<WindowItem>& windows,
-                                         const NavigationSnapshots& snapshots, const IncludeTabs& includeTabs)
+std::vector<WindowItem> flattened(std::vector<WindowItem> rows)
 {
     std::vector<WindowItem> result;
+    for (WindowItem& row : rows) {
+        if (row.browserTarget && row.browserTarget->kind == Kind::group)
+            continue;
+        row.treeIndent = 0;
+        result.push_back(std::move(row));
+    }
+    return result;
+}
+
+} // namespace
+
+std::vector<const WindowItem*> PlacesTree::treeWindows(pid_t appPid, const std::vector<WindowItem>& windows,
+                                                       const NavigationSnapshots& snapshots,
+                                                       const IncludeTabs& includeTabs)
+{
+    std::vector<const WindowItem*> result;
     bool slackExpanded = false;
     for (const WindowItem& window : windows) {
         if (window.pid != appPid || window.isFake || window.representsApp)
@@ -41,26 +67,33 @@ std::vector<WindowItem> PlacesTree::rows(pid_t appPid, const std::vector<WindowI
         const bool isSlack = window.bundleID && SlackSidebar::bundles().contains(*window.bundleID);
         if (isSlack && slackExpanded)
             continue;
-        if (const BrowserNavigationSnapshot* snapshot = expansion(window, appPid, snapshots, includeTabs)) {
-            for (const BrowserNavigationTarget& target : snapshot->targets)
-                result.push_back(targetRow(window, target));
-            slackExpanded = slackExpanded || isSlack;
-        } else if (!isSlack) {
-            result.push_back(window);
-        }
+        const bool expands = expansion(window, appPid, snapshots, includeTabs) != nullptr;
+        if (expands || !isSlack)
+            result.push_back(&window);
+        slackExpanded = slackExpanded || (isSlack && expands);
     }
+    return result;
+}
+
+std::vector<WindowItem> PlacesTree::rows(pid_t appPid, const std::vector<WindowItem>& windows,
+                                         const NavigationSnapshots& snapshots, const IncludeTabs& includeTabs)
+{
+    std::vector<WindowItem> result;
+    for (const WindowItem* window : treeWindows(appPid, windows, snapshots, includeTabs))
+        appendWindowRows(result, *window, snapshots, includeTabs);
     return result;
 }
 
 std::vector<WindowItem> PlacesTree::flatRows(pid_t appPid, const std::vector<WindowItem>& windows,
                                              const NavigationSnapshots& snapshots, const IncludeTabs& includeTabs)
 {
-    std::vector<WindowItem> result;
-    for (WindowItem& row : rows(appPid, windows, snapshots, includeTabs)) {
-        if (row.browserTarget && row.browserTarget->kind == Kind::group)
-            continue;
-        row.treeIndent = 0;
-        result.push_back(std::move(row));
-    }
-    return result;
+    return flattened(rows(appPid, windows, snapshots, includeTabs));
+}
+
+std::vector<WindowItem> PlacesTree::flatWindowRows(const WindowItem& window, const NavigationSnapshots& snapshots,
+                                                   const IncludeTabs& includeTabs)
+{
+    std::vector<WindowItem> rows;
+    appendWindowRows(rows, window, snapshots, includeTabs);
+    return flattened(std::move(rows));
 }

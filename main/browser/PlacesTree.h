@@ -22,5 +22,11 @@ std::vector<WindowItem> rows(pid_t appPid, const std::vector<WindowItem>& window
 // The rows without group rows, none indented.
 std::vector<WindowItem> flatRows(pid_t appPid, const std::vector<WindowItem>& windows,
                                  const NavigationSnapshots& snapshots, const IncludeTabs& includeTabs);
+// The application's windows that give its rows, in tree order.
+std::vector<const WindowItem*> treeWindows(pid_t appPid, const std::vector<WindowItem>& windows,
+                                           const NavigationSnapshots& snapshots, const IncludeTabs& includeTabs);
+// The flat rows that one of those windows gives: the rows of `flatRows` that lie in it.
+std::vector<WindowItem> flatWindowRows(const WindowItem& window, const NavigationSnapshots& snapshots,
+                                       const IncludeTabs& includeTabs);
 
 } // namespace PlacesTree

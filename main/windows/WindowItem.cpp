@@ -23,6 +23,20 @@ QString windowRowID(pid_t pid, uint32_t window, QStringView infix, QStringView t
     return id;
 }
 
+// An application's identity, made in one piece as well: every session start and scan
+// answer makes it for each application tile several times.
+QString applicationID(pid_t pid)
+{
+    static constexpr QLatin1StringView prefix("app:");
+    char number[longestNumber];
+    const char* end = std::to_chars(number, number + longestNumber, int64_t(pid)).ptr;
+    const QLatin1StringView digits(number, end - number);
+    QString id;
+    id.reserve(prefix.size() + digits.size());
+    id.append(prefix).append(digits);
+    return id;
+}
+
 } // namespace
 
 QString WindowItem::switchID() const
@@ -30,7 +44,7 @@ QString WindowItem::switchID() const
     if (isHistory)
         return QStringLiteral("history");
     if (representsApp)
-        return QStringLiteral("app:") + QString::number(pid);
+        return applicationID(pid);
     if (peekMembers.size() >= 2 && browserTarget && browserTarget->groupToken)
         return windowRowID(pid, id, u"peek:", *browserTarget->groupToken);
     return windowRowID(pid, id, {}, browserTarget ? QStringView(browserTarget->token) : QStringView(u"window"));

@@ -57,3 +57,23 @@ TEST(PlacesTree, SlackListsOnlyItsFirstExpandedWindow)
     EXPECT_EQ(shape(PlacesTree::rows(20, windows, snapshots, always)), QStringList({"5:views@0", "5:general@1"}));
     EXPECT_TRUE(PlacesTree::rows(20, {window(20, 4, slack)}, snapshots, always).empty());
 }
+
+TEST(PlacesTree, TheTreesWindowsGiveTheFlatRowsWindowByWindow)
+{
+    WindowItem app = window(10, 0);
+    app.representsApp = true;
+    NavigationSnapshots snapshots = chromeStrip(10);
+    snapshots.insert(5, snapshot(20, {tab("views"), tab("general", "recent")}));
+    snapshots.insert(6, snapshot(20, {tab("random")}));
+    const std::vector<WindowItem> list{window(10, 1),        window(11, 4),        app,
+                                       window(10, 2),        window(20, 4, slack), window(20, 5, slack),
+                                       window(20, 6, slack), window(20, 7, slack)};
+    for (const pid_t pid : {10, 11, 20, 30}) {
+        std::vector<WindowItem> byWindow;
+        for (const WindowItem* window : PlacesTree::treeWindows(pid, list, snapshots, always)) {
+            const std::vector<WindowItem> rows = PlacesTree::flatWindowRows(*window, snapshots, always);
+            byWindow.insert(byWindow.end(), rows.begin(), rows.end());
+        }
+        EXPECT_EQ(shape(byWindow), shape(PlacesTree::flatRows(pid, list, snapshots, always))) << pid;
+    }
+}

@@ -1,6 +1,7 @@
 #include "switcher/SwitcherControllerFixture.h"
 
 #include "switcher/CandidateDisplayLimit.h"
+#include "windows/L10n.h"
 
 namespace {
 
@@ -182,6 +183,31 @@ TEST_F(SwitcherControllerPeek, theHistoryListShowsAPlaceAsItIsListedNow)
     EXPECT_EQ(peekLabels(), (QStringList{"Beta renamed"}));
 }
 
+TEST_F(SwitcherControllerPeek, theHistoryListFollowsANewScanOfOneWindowOfAProcess)
+{
+    settings().setBool(SwitcherController::showsPlaceHistoryKey, true);
+    app(40, chrome);
+    const WindowItem left = window(40, 400, QStringLiteral("A - Google Chrome"));
+    const WindowItem right = window(40, 401, QStringLiteral("B - Google Chrome"));
+    publishAll({left, right});
+    deliverSnapshot(left, {tab("a", "A", true), tab("c", "C")});
+    deliverSnapshot(right, {tab("b", "B", true)});
+    controller().noteVisit(withTarget(left, tab("a", "A", true)));
+    controller().noteVisit(withTarget(right, tab("b", "B", true)));
+    open();
+    ASSERT_EQ(peekLabels(), (QStringList{"B", "A"}));
+    controller().cancel();
+
+    deliverSnapshot(right, {tab("b", "B renamed", true)});
+    open();
+    EXPECT_EQ(peekLabels(), (QStringList{"B renamed", "A"}));
+    controller().cancel();
+
+    deliverSnapshot(left, {tab("c", "C", true)});
+    open();
+    EXPECT_EQ(peekLabels(), (QStringList{"B renamed"}));
+}
+
 TEST_F(SwitcherControllerPeek, changingTheOrderSettingRebuildsTheOpenList)
 {
     app(40, chrome);
@@ -196,4 +222,26 @@ TEST_F(SwitcherControllerPeek, changingTheOrderSettingRebuildsTheOpenList)
     controller().setTreeRecencyOrder(false);
     EXPECT_EQ(peekLabels(), (QStringList{"Work", "A", "B"}));
     EXPECT_EQ(peekSelectedLabel(), QStringLiteral("B"));
+}
+
+TEST_F(SwitcherControllerPeek, everyRowIsSpokenWithItsKindInTheChosenLanguage)
+{
+    app(40, chrome);
+    const WindowItem browser = window(40, 400, QStringLiteral("B - Google Chrome"));
+    publishAll({browser});
+    BrowserNavigationTarget grouped = tab("a", "A", false, std::nullopt, QStringLiteral("g"));
+    grouped.groupName = QStringLiteral("Work");
+    WindowItem application = first;
+    application.representsApp = true;
+    WindowItem elsewhere = second;
+    elsewhere.isOffSpace = true;
+    const Rows rows{application,  first, elsewhere, withTarget(browser, group("g", "Work")), withTarget(browser, grouped),
+                    controller().historyTile()};
+    L10n::shared().select(AppLanguage::english);
+    QStringList spoken;
+    for (const DisplayItem& item : controller().display(rows))
+        spoken.append(item.spokenName);
+    L10n::shared().select(AppLanguage::system);
+    EXPECT_EQ(spoken, (QStringList{"Beta, App", "Beta one, Window, Beta", "Beta two, Window, Beta, Other Space",
+                                   "Work, Group, Chrome", "A, Tabs, Group: Work, Chrome", "History"}));
 }

@@ -157,7 +157,6 @@ public:
     std::optional<QString> chromeWindowName(const WindowItem& row) const;
     QString shownTitle(const WindowItem& row) const;
     Artwork browserArtwork(const WindowItem& row, const std::optional<QImage>& customIcon) const;
-    QString spokenDescription(const WindowItem& row) const;
     QString rowContext(const WindowItem& row) const;
     QImage historyTileIcon();
     QString historyTileLabel();
@@ -280,6 +279,9 @@ private:
     struct WindowSearchRows {
         WindowItem listing;
         SearchEntry window;
+        // The window as its application's tile, which every index takes among the session's
+        // rows and the applications' rows.
+        SearchEntry application;
         std::vector<SearchEntry> groups;
         std::vector<SearchEntry> tabs;
         // The rows a search takes from the window, for the window pass, the group pass and
@@ -310,6 +312,9 @@ private:
     static bool matchesFolded(const FoldedFields& folded, const QStringList& foldedTerms, quint64 termCharacters);
     SearchIndex searchRows(const Rows& sessionRows) const;
     std::shared_ptr<const WindowSearchRows> windowSearchRows(const WindowItem& window) const;
+    // The kept rows of the window that an application tile was made from, while the tile is
+    // that window's listing as a tile.
+    const WindowSearchRows* tileWindowRows(const WindowItem& tile) const;
     const SearchIndex& searchIndex();
     // The index positions that match the terms; a search that only narrows the
     // previous one looks through the previous matches alone.
@@ -334,9 +339,17 @@ private:
         size_t idHash;  // qHash of id
         size_t keyHash; // qHash of key
     };
-    // The flat place rows of one process, kept until its windows or their snapshots
-    // change: building every process's rows on each look-up would dominate a session start.
-    const std::vector<PlaceCandidate>& placeCandidates(pid_t pid) const;
+    // One window's flat place rows, kept while its listing and its snapshot stay as they were.
+    struct WindowPlaces {
+        WindowItem listing;
+        std::vector<PlaceCandidate> places;
+    };
+    using ProcessPlaces = std::vector<std::shared_ptr<const WindowPlaces>>;
+    // The flat place rows of one process, window by window, kept until its windows or their
+    // snapshots change: building every process's rows on each look-up would dominate a
+    // session start, and a new snapshot makes the rows of its window alone again.
+    const ProcessPlaces& placeCandidates(pid_t pid) const;
+    std::shared_ptr<const WindowPlaces> windowPlaces(const WindowItem& window) const;
     // Drops the place rows of every process whose windows are not listed as before.
     void forgetChangedListings(const Rows& before, const Rows& after);
     // Drops what is derived from the window's snapshot.
@@ -374,8 +387,10 @@ private:
     // counted from the windows' identities at the last pruning. A scan's answer changes one
     // window's identities, and recounting that window alone spares hashing every listed one.
     struct ListedIdentities {
-        // Whether the list or a snapshot changed since the counting.
+        // Whether the list changed since the counting.
         bool stale = true;
+        // The windows whose snapshot changed since the counting.
+        QSet<uint32_t> changedWindows;
         IdentityParts counted;
         QHash<QString, int> windows;
         QHash<QString, int> targets;
@@ -437,7 +452,8 @@ private:
     QHash<uint32_t, std::shared_ptr<const WindowIdentities>> windowIdentities_;
     ListedIdentities listedIdentities_;
     mutable std::optional<Rows> historyPlaces_; // at most historyPlaceLimit
-    mutable QHash<pid_t, std::vector<PlaceCandidate>> placeCandidates_;
+    mutable QHash<pid_t, ProcessPlaces> placeCandidates_;
+    mutable QHash<uint32_t, std::shared_ptr<const WindowPlaces>> windowPlaces_;
     QHash<uint32_t, QSet<QString>> duplicateTokens_;
     // Place keys by bundle identifier and name: hashing every open tab's title on
     // each look-up of the History tile's places would dominate a session start.

@@ -24,6 +24,43 @@ const QString groupPrefix = QStringLiteral("グループ：");
 const QString spokenSeparator = QStringLiteral(", ");
 constexpr int maximumPreviews = 3;
 
+// The words of the spoken descriptions in the language of the moment, looked up once for
+// all the rows of a display rather than for each of them.
+struct SpokenWords {
+    QString history = L10n::text(historyNameKey);
+    QString application = L10n::text(applicationWord);
+    QString window = L10n::text(windowWord);
+    QString group = L10n::text(groupWord);
+    QString tab = L10n::text(tabWord);
+    QString groupNamePrefix = L10n::text(groupPrefix);
+    QString otherSpace = L10n::text(otherSpaceKey);
+};
+
+// What a screen reader says of a row that shows as `shownName`.
+QString spoken(const WindowItem& row, const QString& shownName, const SpokenWords& words)
+{
+    if (row.isHistory)
+        return words.history;
+    if (row.representsApp)
+        return row.appName + spokenSeparator + words.application;
+    QStringList parts{shownName};
+    if (!row.browserTarget) {
+        parts.append(words.window);
+    } else if (row.browserTarget->kind == Kind::group) {
+        parts.append(words.group);
+    } else {
+        parts.append(row.peekMembers.size() < 2 ? words.tab
+                                               : L10n::text(tabCountKey, QString::number(row.peekMembers.size())));
+        if (row.browserTarget->groupName && !row.browserTarget->groupName->isEmpty())
+            parts.append(words.groupNamePrefix + *row.browserTarget->groupName);
+    }
+    parts.append(row.appName);
+    if (row.isOffSpace)
+        parts.append(words.otherSpace);
+    parts.removeAll(QString());
+    return parts.join(spokenSeparator);
+}
+
 enum class RowKind { history, application, tab, group, window };
 
 RowKind kindOf(const WindowItem& row)
@@ -243,17 +280,20 @@ QImage SwitcherController::applicationIcon(const WindowItem& row) { return icons
 QList<DisplayItem> SwitcherController::display(const Rows& rows)
 {
     const QStringList pins = pinnedApps();
-    // Processes whose tiles can be opened and processes with a tab using media, once per call.
+    // Processes whose tiles can be opened and processes with a tab using media, once per call
+    // with application tiles: a list of a window's rows has none.
     QSet<pid_t> drillablePids;
-    for (const WindowItem& row : items_) {
-        if (!row.isFake && !suppressedWindows_.contains(row.id))
-            drillablePids.insert(row.pid);
-    }
     QSet<pid_t> mediaPids;
-    for (const BrowserNavigationSnapshot& snapshot : navigationByWindow_) {
-        if (std::any_of(snapshot.targets.begin(), snapshot.targets.end(),
-                        [](const BrowserNavigationTarget& target) { return target.mediaActive; }))
-            mediaPids.insert(snapshot.pid);
+    if (std::any_of(rows.begin(), rows.end(), [](const WindowItem& row) { return kindOf(row) == RowKind::application; })) {
+        for (const WindowItem& row : items_) {
+            if (!row.isFake && !suppressedWindows_.contains(row.id))
+                drillablePids.insert(row.pid);
+        }
+        for (const BrowserNavigationSnapshot& snapshot : navigationByWindow_) {
+            if (std::any_of(snapshot.targets.begin(), snapshot.targets.end(),
+                            [](const BrowserNavigationTarget& target) { return target.mediaActive; }))
+                mediaPids.insert(snapshot.pid);
+        }
     }
     // Names of the plain window rows of this call, by application.
     QHash<QString, QStringList> windowNamesByApp;
@@ -262,6 +302,7 @@ QList<DisplayItem> SwitcherController::display(const Rows& rows)
             windowNamesByApp[CandidateBlocks::appKey(row)].append(displayName(row));
     }
 
+    const SpokenWords words;
     QList<DisplayItem> result;
     result.reserve(qsizetype(rows.size()));
     for (const WindowItem& row : rows) {
@@ -327,7 +368,8 @@ QList<DisplayItem> SwitcherController::display(const Rows& rows)
         item.detailTitle = item.label;
         item.mediaActive = kind == RowKind::application ? mediaPids.contains(row.pid) : mediaActiveOf(row);
         item.indent = row.treeIndent;
-        item.spokenName = spokenDescription(row);
+        // The label of a window, tab or group row is its display name.
+        item.spokenName = spoken(row, item.label, words);
         if (kind != RowKind::application && kind != RowKind::history)
             item.blockApp = CandidateBlocks::blockKey(row);
         if (kind == RowKind::window) {
@@ -363,30 +405,6 @@ DisplayItem SwitcherController::listTile(const WindowItem& row, DisplayItem tile
     }
     tile.listFavicon = applicationIcon(row);
     return tile;
-}
-
-QString SwitcherController::spokenDescription(const WindowItem& row) const
-{
-    if (row.isHistory)
-        return L10n::text(historyNameKey);
-    if (row.representsApp)
-        return row.appName + spokenSeparator + L10n::text(applicationWord);
-    QStringList parts{displayName(row)};
-    if (!row.browserTarget) {
-        parts.append(L10n::text(windowWord));
-    } else if (row.browserTarget->kind == Kind::group) {
-        parts.append(L10n::text(groupWord));
-    } else {
-        parts.append(row.peekMembers.size() < 2 ? L10n::text(tabWord)
-                                               : L10n::text(tabCountKey, QString::number(row.peekMembers.size())));
-        if (row.browserTarget->groupName && !row.browserTarget->groupName->isEmpty())
-            parts.append(L10n::text(groupPrefix) + *row.browserTarget->groupName);
-    }
-    parts.append(row.appName);
-    if (row.isOffSpace)
-        parts.append(L10n::text(otherSpaceKey));
-    parts.removeAll(QString());
-    return parts.join(spokenSeparator);
 }
 
 QString SwitcherController::rowContext(const WindowItem& row) const

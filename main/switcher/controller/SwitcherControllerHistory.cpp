@@ -7,10 +7,15 @@
 
 #include <QSet>
 
+#include <bitset>
+
 namespace {
 const QString historyNameKey = QStringLiteral("履歴");
 // Beyond this many remembered place keys the table starts afresh.
 constexpr qsizetype rememberedHistoryKeyLimit = 20000;
+// Bits of the filter of the history's identities and keys: with the history full, about
+// one candidate in 30 passes the filter without being named.
+constexpr size_t hashFilterBits = 4096;
 } // namespace
 
 void SwitcherController::noteVisit(const WindowItem& row)
@@ -66,13 +71,14 @@ SwitcherController::Rows SwitcherController::resolvedPlaces(int limit) const
 {
     QSet<QString> ids;
     QSet<QString> keys;
-    // The texts' hashes answer most candidates without hashing their texts again.
-    QSet<size_t> hashes;
+    // The texts' hashes, as bits of a filter, answer most candidates with one bit each
+    // instead of a look-up of the text or of its hash.
+    std::bitset<hashFilterBits> hashes;
     for (const PlaceHistory::Entry& entry : placeHistory_.entries()) {
         ids.insert(entry.switchID);
         keys.insert(entry.key);
-        hashes.insert(qHash(entry.switchID));
-        hashes.insert(qHash(entry.key));
+        hashes.set(qHash(entry.switchID) % hashFilterBits);
+        hashes.set(qHash(entry.key) % hashFilterBits);
     }
     // Only rows that some entry names by identity or key can be chosen, and a key's
     // rows are all among them, so resolving over these alone gives the same places.
@@ -84,32 +90,47 @@ SwitcherController::Rows SwitcherController::resolvedPlaces(int limit) const
         if (window.isFake || seen.contains(window.pid))
             continue;
         seen.insert(window.pid);
-        for (const PlaceCandidate& place : placeCandidates(window.pid)) {
-            const bool namedByID = hashes.contains(place.idHash) && ids.contains(place.id);
-            const bool namedByKey = hashes.contains(place.keyHash) && keys.contains(place.key);
-            if ((namedByID || namedByKey) && !isRemoved(place.row, place.id))
-                named.push_back(place.row);
+        for (const std::shared_ptr<const WindowPlaces>& windowPlaces : placeCandidates(window.pid)) {
+            for (const PlaceCandidate& place : windowPlaces->places) {
+                const bool namedByID = hashes.test(place.idHash % hashFilterBits) && ids.contains(place.id);
+                const bool namedByKey = hashes.test(place.keyHash % hashFilterBits) && keys.contains(place.key);
+                if ((namedByID || namedByKey) && !isRemoved(place.row, place.id))
+                    named.push_back(place.row);
+            }
         }
     }
     return placeHistory_.resolve(
         named, [this](const WindowItem& row) { return rememberedHistoryKey(row); }, observedFront_, limit);
 }
 
-const std::vector<SwitcherController::PlaceCandidate>& SwitcherController::placeCandidates(pid_t pid) const
+const SwitcherController::ProcessPlaces& SwitcherController::placeCandidates(pid_t pid) const
 {
     auto known = placeCandidates_.find(pid);
     if (known == placeCandidates_.end()) {
-        std::vector<PlaceCandidate> places;
-        for (WindowItem& row : PlacesTree::flatRows(pid, items_, navigationByWindow_, &SwitcherController::supportsTabs)) {
-            QString id = row.switchID();
-            QString key = rememberedHistoryKey(row);
-            const size_t idHash = qHash(id);
-            const size_t keyHash = qHash(key);
-            places.push_back({std::move(row), std::move(id), std::move(key), idHash, keyHash});
-        }
+        ProcessPlaces places;
+        for (const WindowItem* window :
+             PlacesTree::treeWindows(pid, items_, navigationByWindow_, &SwitcherController::supportsTabs))
+            places.push_back(windowPlaces(*window));
         known = placeCandidates_.insert(pid, std::move(places));
     }
     return *known;
+}
+
+std::shared_ptr<const SwitcherController::WindowPlaces> SwitcherController::windowPlaces(const WindowItem& window) const
+{
+    if (const auto known = windowPlaces_.value(window.id); known && sameListing(known->listing, window))
+        return known;
+    auto made = std::make_shared<WindowPlaces>();
+    made->listing = window;
+    for (WindowItem& row : PlacesTree::flatWindowRows(window, navigationByWindow_, &SwitcherController::supportsTabs)) {
+        QString id = row.switchID();
+        QString key = rememberedHistoryKey(row);
+        const size_t idHash = qHash(id);
+        const size_t keyHash = qHash(key);
+        made->places.push_back({std::move(row), std::move(id), std::move(key), idHash, keyHash});
+    }
+    windowPlaces_.insert(window.id, made);
+    return made;
 }
 
 std::optional<BrowserNavigationTarget> SwitcherController::slackOpenPlace(const WindowItem& window,

@@ -162,8 +162,18 @@ SwitcherController::Rows SwitcherController::searchableCandidates(const Rows& se
 SwitcherController::SearchIndex SwitcherController::searchRows(const Rows& sessionRows) const
 {
     SearchIndex index;
+    for (const WindowItem& window : items_) {
+        if (!isSlack(window))
+            index.windows.push_back(windowSearchRows(window));
+    }
+    // Rows made here are folded once they are taken; a tile made from a window comes folded.
     std::vector<SearchEntry>& made = index.made;
-    const auto add = [&](const WindowItem& row) { made.push_back({row, row.switchID(), {}}); };
+    std::vector<bool> folded;
+    const auto add = [&](const WindowItem& row) {
+        const WindowSearchRows* window = tileWindowRows(row);
+        made.push_back(window ? window->application : SearchEntry{row, row.switchID(), {}});
+        folded.push_back(window != nullptr);
+    };
     const Rows applications = applicationCandidates();
     for (const WindowItem& row : sessionRows)
         add(row);
@@ -182,10 +192,6 @@ SwitcherController::SearchIndex SwitcherController::searchRows(const Rows& sessi
         for (const WindowItem& place :
              PlacesTree::rows(application.pid, items_, navigationByWindow_, &SwitcherController::supportsTabs))
             add(place);
-    }
-    for (const WindowItem& window : items_) {
-        if (!isSlack(window))
-            index.windows.push_back(windowSearchRows(window));
     }
 
     // In search order; a row is taken once, at its first occurrence. A window whose process
@@ -224,7 +230,7 @@ SwitcherController::SearchIndex SwitcherController::searchRows(const Rows& sessi
     };
     const auto takeMade = [&](size_t begin, size_t end, const std::function<bool(const SearchEntry&)>& taken) {
         for (size_t position = begin; position < end; ++position) {
-            if (!taken(made[position]) && take(made[position]))
+            if (!taken(made[position]) && take(made[position]) && !folded[position])
                 made[position].folded = foldedFields(made[position].row);
         }
     };
@@ -267,6 +273,9 @@ std::shared_ptr<const SwitcherController::WindowSearchRows> SwitcherController::
     const auto entry = [this](const WindowItem& row) { return SearchEntry{row, row.switchID(), foldedFields(row)}; };
     rows->listing = window;
     rows->window = entry(window);
+    WindowItem tile = window;
+    tile.representsApp = true;
+    rows->application = entry(tile);
     for (const WindowItem& group : BrowserCandidates::make({window}, ChromeSwitchUnit::groups, navigationByWindow_)) {
         if (group.browserTarget && group.browserTarget->kind == BrowserNavigationTarget::Kind::group)
             rows->groups.push_back(entry(group));
@@ -290,6 +299,16 @@ std::shared_ptr<const SwitcherController::WindowSearchRows> SwitcherController::
         distinct(2, tab);
     windowSearchRows_.insert(window.id, rows);
     return rows;
+}
+
+const SwitcherController::WindowSearchRows* SwitcherController::tileWindowRows(const WindowItem& tile) const
+{
+    if (!tile.representsApp)
+        return nullptr;
+    const auto known = windowSearchRows_.constFind(tile.id);
+    if (known == windowSearchRows_.constEnd() || !sameListing((*known)->application.row, tile))
+        return nullptr;
+    return known->get();
 }
 
 std::array<QString, 6> SwitcherController::searchFields(const WindowItem& row) const

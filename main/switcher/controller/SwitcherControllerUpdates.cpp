@@ -57,6 +57,7 @@ void SwitcherController::update(const Rows& list)
     // A window's search rows outlive a new list while its listing stays the same.
     windowSearchRows_.removeIf([&](const auto& entry) { return !listedWindows.contains(entry.key()); });
     windowIdentities_.removeIf([&](const auto& entry) { return !listedWindows.contains(entry.key()); });
+    windowPlaces_.removeIf([&](const auto& entry) { return !listedWindows.contains(entry.key()); });
     navigationByWindow_.removeIf([&](const NavigationSnapshots::iterator& entry) {
         const bool gone = !listed.contains({entry.key(), entry.value().pid});
         if (gone)
@@ -106,6 +107,14 @@ void SwitcherController::pruneTargetState()
         for (const WindowItem& row : items_)
             listed.push_back(windowIdentities(row));
         recountListedIdentities(std::move(listed));
+    } else if (!listedIdentities_.changedWindows.isEmpty()) {
+        // The list is the one counted: only the windows with a new snapshot have other identities.
+        IdentityParts listed = listedIdentities_.counted;
+        for (std::shared_ptr<const WindowIdentities>& part : listed) {
+            if (listedIdentities_.changedWindows.contains(part->listing.id))
+                part = windowIdentities(part->listing);
+        }
+        recountListedIdentities(std::move(listed));
     }
     const QHash<QString, int>& windows = listedIdentities_.windows;
     const QHash<QString, int>& targets = listedIdentities_.targets;
@@ -150,6 +159,7 @@ void SwitcherController::recountListedIdentities(IdentityParts listed)
         countPart(*part, -1);
     counted = std::move(listed);
     listedIdentities_.stale = false;
+    listedIdentities_.changedWindows.clear();
 }
 
 std::shared_ptr<const SwitcherController::WindowIdentities> SwitcherController::windowIdentities(const WindowItem& row)
@@ -346,7 +356,8 @@ void SwitcherController::forgetSnapshotDerivedState(uint32_t window)
     duplicateTokens_.remove(window);
     windowSearchRows_.remove(window);
     windowIdentities_.remove(window);
-    listedIdentities_.stale = true;
+    windowPlaces_.remove(window);
+    listedIdentities_.changedWindows.insert(window);
     for (const WindowItem& listed : items_) {
         if (listed.id == window)
             placeCandidates_.remove(listed.pid);
