@@ -4,11 +4,17 @@
 #   -DPAVRELLE_SANITIZE=thread   ThreadSanitizer.
 set(PAVRELLE_SANITIZE "" CACHE STRING "Sanitizer build: address or thread (empty for none)")
 
+# Whether a target is one of the tests' (their executables and support libraries).
+set(test_code "$<PATH:IS_PREFIX,${PROJECT_SOURCE_DIR}/tests,$<TARGET_PROPERTY:SOURCE_DIR>>")
+
 if(PAVRELLE_SANITIZE STREQUAL "address")
   set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # Coverage for the fuzz targets; the tests are not slowed noticeably by it.
-    list(APPEND sanitizer_flags -fsanitize=fuzzer-no-link)
+    # Coverage for the fuzz targets, of the code they run: the program's, not the tests'
+    # (a test's compile took a fifth longer with it). The tests are not slowed noticeably
+    # by the program's.
+    add_compile_options("$<$<NOT:${test_code}>:-fsanitize=fuzzer-no-link>")
+    add_link_options(-fsanitize=fuzzer-no-link)
     set(PAVRELLE_FUZZ ON)
   endif()
 elseif(PAVRELLE_SANITIZE STREQUAL "thread")
@@ -24,6 +30,8 @@ if(sanitizer_flags)
   else()
     set(line_tables -g1)
   endif()
-  add_compile_options(${sanitizer_flags} -fno-omit-frame-pointer -O1 ${line_tables})
+  # The tests' own code unoptimized, which compiles in about half the time; the program's
+  # code that they run is optimized as the sanitizers want it.
+  add_compile_options(${sanitizer_flags} -fno-omit-frame-pointer "$<IF:${test_code},-O0,-O1>" ${line_tables})
   add_link_options(${sanitizer_flags})
 endif()

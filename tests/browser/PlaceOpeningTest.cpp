@@ -21,7 +21,7 @@ const QString slack = QStringLiteral("com.tinyspeck.slackmacgap");
 const QString claude = QStringLiteral("com.anthropic.claudefordesktop");
 const QString chromium = QStringLiteral("org.chromium.Chromium");
 constexpr pid_t slackPid = 70, claudePid = 71, browserPid = 72, editorPid = 73;
-constexpr uint32_t slackNumber = 1, claudeNumber = 2, browserNumber = 3;
+constexpr uint32_t slackNumber = 1, claudeNumber = 2;
 const QString channelLink = QStringLiteral("slack://channel?team=T01&id=C01");
 
 class PlaceOpeningTest : public SimDesktopTest {

@@ -180,6 +180,8 @@ TEST_F(ChromiumAccessibilityTest, TheElementAtAPointOfATabLiesInThatTab)
     ASSERT_NO_FATAL_FAILURE(startBrowser({"Alpha page", "Beta page", "Gamma page"}));
     const QList<Element> found = waitForTabs(3);
     ASSERT_EQ(found.size(), 3);
+    // Measured once the pages have loaded: the strip lays its tabs out again while they load.
+    ASSERT_TRUE(waitForTitles(found, {"Alpha page", "Beta page", "Gamma page"}));
     const Element application = WindowElement::application(browser->pid());
     const auto elementAtMiddleLiesIn = [&](const Element& tab) {
         const AXRead position = ax.copy(tab, "AXPosition");

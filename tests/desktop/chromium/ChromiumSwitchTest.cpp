@@ -533,6 +533,7 @@ TEST_F(ChromiumSwitchTest, EscapeForAMenuIsPostedOnlyWhenTheSwitcherDoesNotHoldT
         EXPECT_EQ(menus(), open);
     }
     ASSERT_TRUE(cancel());
-    EXPECT_EQ(ax_.perform(open.first(), "AXCancel"), AXError::success);
+    // The program lets the keyboard go on its key thread a moment after the panel hides.
+    EXPECT_TRUE(desktop().waitUntil([&] { return ax_.perform(open.first(), "AXCancel") == AXError::success; }));
     EXPECT_TRUE(desktop().waitUntil([&] { return menus().isEmpty(); }));
 }

@@ -285,7 +285,7 @@ TEST_F(SidebarChromiumTest, AClickAtASlackRowLandsOnItOnlyWhileSlacksWindowIsAct
     const platform::Element window = platform::x11::WindowElement::window(app_->pid(), app_->window().window);
     // Each row in turn, so that a click that only lands once the pointer is already there is
     // caught by the first one.
-    for (const QString row : {QStringLiteral("random"), QStringLiteral("general")}) {
+    for (const QString& row : {QStringLiteral("random"), QStringLiteral("general")}) {
         SCOPED_TRACE(row.toStdString());
         std::optional<QRectF> area;
         platform::Accessibility::install(&ax_);

@@ -17,8 +17,7 @@ using namespace VirtualKeys;
 namespace {
 
 const QString fixtureProfile = QStringLiteral(PAVRELLE_FIXTURES "/chromium-156-linux-profile/Default");
-// The colours of the fixture's two site icons: the pages' blue square, the plain page's red.
-const QRgb pageIconColour = qRgb(51, 102, 204);
+// The colour of the fixture's plain page's site icon (red).
 const QRgb plainIconColour = qRgb(221, 51, 51);
 // The program looks at Chromium's tabs a while after the panel shows, and again for icons not found.
 constexpr double kIconWait = 60.0;

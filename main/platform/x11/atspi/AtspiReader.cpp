@@ -357,7 +357,8 @@ QList<AXRead> childrenOfEach(const QList<Parent>& parents, int timeoutMs)
             elements.append(child);
             if (!pass)
                 continue;
-            AtspiReadPass::Brought along{state};
+            AtspiReadPass::Brought along;
+            along.states = state;
             const CallResult& more = answers[at + 2];
             if (items) {
                 along.name = AtspiBus::propertyIn(more, kName);
