@@ -295,7 +295,10 @@ TEST_F(ChromiumSwitchTest, CommittingTheCollapsedGroupExpandsItAndSelectsItsTab)
     // The tab of a collapsed group is hidden, so the group's own row stands for it: group rows
     // are listed in strip order only.
     ASSERT_NO_FATAL_FAILURE(startProgram({{kTreeOrder, false}}));
-    ASSERT_EQ(stripState().collapsed, QStringList{kLater});
+    // A read of the strip that a slowed browser does not answer in time finds nothing: ask
+    // again.
+    ASSERT_TRUE(desktop().waitUntil([&] { return stripState().collapsed == QStringList{kLater}; }))
+        << "the group " << kLater.toStdString() << " is not collapsed";
     ASSERT_TRUE(search(QStringLiteral("later"), kLater)) << "the search did not find the group";
     panel_->tap(kReturn);
     EXPECT_TRUE(committedTo(QStringLiteral("Later reading")));
