@@ -71,7 +71,7 @@ bool isOffScreenNormal(const WindowDescription& description)
 
 std::optional<QHash<uint32_t, pid_t>> existingWindows()
 {
-    const auto list = read(Option::all);
+    const auto list = platform::WindowServer::shared().windowOwners();
     if (!list)
         return std::nullopt;
     QHash<uint32_t, pid_t> windows;

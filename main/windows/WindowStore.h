@@ -112,6 +112,9 @@ private:
 
     // Windows on other Spaces and list validation.
     void discoverOtherSpaces(std::optional<pid_t> only);
+    // Of `windows` (number -> owner), those of watched, shown applications (only `only`'s
+    // when given) that the store lacks and has not given up on, by owner.
+    QHash<pid_t, QSet<uint32_t>> wantedWindows(const QHash<uint32_t, pid_t>& windows, std::optional<pid_t> only) const;
     void mergeDiscovery(pid_t owner, const QSet<uint32_t>& wanted, const AX::RemoteTokenSearch& search);
     void checkItems(const std::shared_ptr<Validation>& validation, const QList<WindowItem>& items,
                     const std::optional<QHash<uint32_t, pid_t>>& existing);

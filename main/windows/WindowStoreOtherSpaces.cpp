@@ -41,19 +41,14 @@ void WindowStore::discoverOtherSpaces(std::optional<pid_t> only)
 {
     if (!discoversOtherSpaces_)
         return;
+    // Whether any window could be wanted is told by the owners alone, which cost the window
+    // server far less than the descriptions; usually every window is known already.
+    if (const auto existing = WindowServer::existingWindows(); existing && wantedWindows(*existing, only).isEmpty())
+        return;
     const auto offScreen = WindowServer::offScreenNormalWindows();
     if (!offScreen)
         return;
-    QHash<pid_t, QSet<uint32_t>> wanted;
-    for (auto it = offScreen->constBegin(); it != offScreen->constEnd(); ++it) {
-        const uint32_t id = it.key();
-        const pid_t owner = it.value();
-        const auto entry = apps_.value(owner);
-        if (windows_.contains(id) || (only && owner != *only) || !entry || entry->hidden
-            || unresolved_.value(owner).contains(id))
-            continue;
-        wanted[owner].insert(id);
-    }
+    const QHash<pid_t, QSet<uint32_t>> wanted = wantedWindows(*offScreen, only);
     const platform::Seconds started = now();
     for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
         const pid_t owner = it.key();
@@ -65,6 +60,22 @@ void WindowStore::discoverOtherSpaces(std::optional<pid_t> only)
             post([this, owner, numbers, search] { mergeDiscovery(owner, numbers, search); });
         });
     }
+}
+
+QHash<pid_t, QSet<uint32_t>> WindowStore::wantedWindows(const QHash<uint32_t, pid_t>& windows,
+                                                       std::optional<pid_t> only) const
+{
+    QHash<pid_t, QSet<uint32_t>> wanted;
+    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it) {
+        const uint32_t id = it.key();
+        const pid_t owner = it.value();
+        const auto entry = apps_.value(owner);
+        if (windows_.contains(id) || (only && owner != *only) || !entry || entry->hidden
+            || unresolved_.value(owner).contains(id))
+            continue;
+        wanted[owner].insert(id);
+    }
+    return wanted;
 }
 
 void WindowStore::mergeDiscovery(pid_t owner, const QSet<uint32_t>& wanted, const AX::RemoteTokenSearch& search)

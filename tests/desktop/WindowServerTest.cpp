@@ -38,6 +38,16 @@ TEST_F(WindowServerTest, ListIsFrontToBackWithOtherDesktopsOffScreen)
     EXPECT_EQ(shown->at(0).value(WindowKey::name).toString(), QStringLiteral("front"));
     EXPECT_EQ(shown->at(0).value(WindowKey::alpha).toDouble(), 1.0);
     EXPECT_EQ(shown->at(1).value(WindowKey::number).toLongLong(), back->id());
+
+    // The owners' list names the same windows in the same order, each with the same process.
+    const auto owners = server.windowOwners();
+    ASSERT_TRUE(owners);
+    ASSERT_EQ(owners->size(), all->size());
+    for (qsizetype i = 0; i < all->size(); ++i) {
+        EXPECT_EQ(owners->at(i).value(WindowKey::number), all->at(i).value(WindowKey::number));
+        EXPECT_EQ(owners->at(i).value(WindowKey::ownerPID), all->at(i).value(WindowKey::ownerPID));
+        EXPECT_TRUE(owners->at(i).value(WindowKey::ownerPID).isValid());
+    }
 }
 
 TEST_F(WindowServerTest, AnUnreachableServerIsNoListRatherThanAnEmptyOne)
@@ -49,4 +59,5 @@ TEST_F(WindowServerTest, AnUnreachableServerIsNoListRatherThanAnEmptyOne)
 
     qputenv("DISPLAY", ":65000");
     EXPECT_FALSE(server.windowList(WindowListOption::all));
+    EXPECT_FALSE(server.windowOwners());
 }

@@ -41,6 +41,9 @@ public:
     virtual ~WindowServer() = default;
     // Absent when the list cannot be read; an empty list means there are no windows.
     virtual std::optional<QList<WindowDescription>> windowList(uint32_t options) = 0;
+    // Every window as windowList(all) lists it, of which only the number and the owner's
+    // process are read: a platform that can tell those without describing each window does.
+    virtual std::optional<QList<WindowDescription>> windowOwners() { return windowList(WindowListOption::all); }
 };
 
 } // namespace platform

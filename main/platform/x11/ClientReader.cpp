@@ -418,8 +418,8 @@ QList<ClientInfo> ClientReader::describe(const QList<xcb_window_t>& windows)
     return result;
 }
 
-QList<xcb_window_t> ClientReader::madeBy(const QList<xcb_window_t>& windows, pid_t pid,
-                                         const QHash<xcb_window_t, pid_t>& known)
+QList<std::optional<pid_t>> ClientReader::owners(const QList<xcb_window_t>& windows,
+                                                 const QHash<xcb_window_t, pid_t>& known)
 {
     // A window's process never changes: the observers' hub answers for the windows it has seen,
     // the caller for those it has, and only the others are asked about.
@@ -445,12 +445,19 @@ QList<xcb_window_t> ClientReader::madeBy(const QList<xcb_window_t>& windows, pid
     }
     for (const auto& [i, cookie] : unnamed)
         owners[i] = ownerPid(c_, cookie);
-    QList<xcb_window_t> made;
+    return owners;
+}
+
+QList<xcb_window_t> ClientReader::madeBy(const QList<xcb_window_t>& windows, pid_t pid,
+                                         const QHash<xcb_window_t, pid_t>& known)
+{
+    const QList<std::optional<pid_t>> made = owners(windows, known);
+    QList<xcb_window_t> mine;
     for (qsizetype i = 0; i < windows.size(); ++i) {
-        if (owners[i] == pid)
-            made.append(windows[i]);
+        if (made[i] == pid)
+            mine.append(windows[i]);
     }
-    return made;
+    return mine;
 }
 
 QList<ClientInfo> ClientReader::windowsOf(pid_t pid, Order order, const QHash<xcb_window_t, pid_t>& known)

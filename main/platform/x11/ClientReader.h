@@ -49,6 +49,9 @@ public:
     // them would keep the server busy. `known` names the processes of windows the caller has
     // read before (a window's process never changes): they are not asked again.
     QList<ClientInfo> windowsOf(pid_t pid, Order order, const QHash<xcb_window_t, pid_t>& known = {});
+    // The process of each of `windows`, in the order given; absent where it cannot be told.
+    // Only windows neither the observers' hub nor `known` names a process for are asked about.
+    QList<std::optional<pid_t>> owners(const QList<xcb_window_t>& windows, const QHash<xcb_window_t, pid_t>& known = {});
 
 private:
     struct Cookies;

@@ -4,6 +4,7 @@
 #include "platform/x11/ThreadConnection.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace platform::x11 {
 
@@ -29,6 +30,24 @@ qint64 layerOf(WindowType type)
         return kNormalLayer;
     }
 }
+
+using ClientLister = std::function<QList<WindowDescription>(ClientReader&, const QList<xcb_window_t>& frontToBack)>;
+
+// What `list` makes of the managed clients, front to back; absent when the list cannot be read.
+std::optional<QList<WindowDescription>> listClients(const ClientLister& list)
+{
+    Connection* c = ThreadConnection::get();
+    if (!c)
+        return std::nullopt;
+    ClientReader reader(*c);
+    auto stacking = reader.clientListStacking();
+    if (!stacking.ok())
+        return std::nullopt;
+    QList<xcb_window_t> frontToBack = *stacking.value;
+    std::reverse(frontToBack.begin(), frontToBack.end());
+    return list(reader, frontToBack);
+}
+
 } // namespace
 
 WindowDescription X11WindowServer::describe(const ClientInfo& client, uint32_t currentDesktop)
@@ -55,29 +74,37 @@ WindowDescription X11WindowServer::describe(const ClientInfo& client, uint32_t c
 
 std::optional<QList<WindowDescription>> X11WindowServer::windowList(uint32_t options)
 {
-    Connection* c = ThreadConnection::get();
-    if (!c)
-        return std::nullopt;
-    ClientReader reader(*c);
-    auto stacking = reader.clientListStacking();
-    if (!stacking.ok())
-        return std::nullopt;
-    const uint32_t current = reader.currentDesktop().value.value_or(0);
-    QList<xcb_window_t> frontToBack = *stacking.value;
-    std::reverse(frontToBack.begin(), frontToBack.end());
+    return listClients([options](ClientReader& reader, const QList<xcb_window_t>& frontToBack) {
+        const uint32_t current = reader.currentDesktop().value.value_or(0);
+        QList<WindowDescription> list;
+        for (const ClientInfo& client : reader.describe(frontToBack)) {
+            if (!client.exists)
+                continue;
+            if ((options & WindowListOption::excludeDesktopElements) && client.type == WindowType::desktop)
+                continue;
+            WindowDescription d = describe(client, current);
+            if ((options & WindowListOption::onScreenOnly) && !d.value(WindowKey::isOnscreen).toBool())
+                continue;
+            list.append(std::move(d));
+        }
+        return list;
+    });
+}
 
-    QList<WindowDescription> list;
-    for (const ClientInfo& client : reader.describe(frontToBack)) {
-        if (!client.exists)
-            continue;
-        if ((options & WindowListOption::excludeDesktopElements) && client.type == WindowType::desktop)
-            continue;
-        WindowDescription d = describe(client, current);
-        if ((options & WindowListOption::onScreenOnly) && !d.value(WindowKey::isOnscreen).toBool())
-            continue;
-        list.append(std::move(d));
-    }
-    return list;
+std::optional<QList<WindowDescription>> X11WindowServer::windowOwners()
+{
+    return listClients([](ClientReader& reader, const QList<xcb_window_t>& frontToBack) {
+        const QList<std::optional<pid_t>> owners = reader.owners(frontToBack);
+        QList<WindowDescription> list;
+        for (qsizetype i = 0; i < frontToBack.size(); ++i) {
+            WindowDescription d;
+            d.insert(WindowKey::number, qint64(frontToBack[i]));
+            if (owners[i])
+                d.insert(WindowKey::ownerPID, qint64(*owners[i]));
+            list.append(std::move(d));
+        }
+        return list;
+    });
 }
 
 } // namespace platform::x11

@@ -10,6 +10,9 @@ namespace platform::x11 {
 class X11WindowServer : public WindowServer {
 public:
     std::optional<QList<WindowDescription>> windowList(uint32_t options) override;
+    // From the client list and the processes the observers' hub knows: a request or two
+    // instead of fourteen for each window.
+    std::optional<QList<WindowDescription>> windowOwners() override;
 
     // The description of one client, as the list holds it.
     static WindowDescription describe(const ClientInfo& client, uint32_t currentDesktop);
