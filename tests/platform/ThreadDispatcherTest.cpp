@@ -305,6 +305,9 @@ TEST_F(ThreadDispatcherTest, AWatchLetGoOfInItsOwnTaskEndsAtOnce)
     auto done = dispatcher.semaphore(0);
     std::shared_ptr<void> watch;
     watch = loop->watchDescriptor(ends[0], [&] {
+        // Reading what was written orders this task after the handle was stored.
+        char key = 0;
+        ASSERT_EQ(read(ends[0], &key, 1), 1);
         watch.reset();
         done->signal();
     });
